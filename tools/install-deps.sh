@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs everything the build and the tests need (Debian 12, amd64 + i386).
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+    build-essential cmake pkg-config ccache file binutils \
+    g++-multilib clang-14 libclang-rt-14-dev \
+    juce-modules-source fst-dev \
+    libgtest-dev libgmock-dev libbenchmark-dev \
+    qemu-user xvfb xauth \
+    libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev \
+    libxinerama-dev libxcursor-dev libasound2-dev libgl-dev libcurl4-openssl-dev \
+    libjpeg-dev libpng-dev zlib1g-dev \
+    libfreetype-dev:i386 libfontconfig1-dev:i386 libx11-dev:i386 libxext-dev:i386 \
+    libxrandr-dev:i386 libxinerama-dev:i386 libxcursor-dev:i386 libasound2-dev:i386 \
+    libjpeg-dev:i386 libpng-dev:i386 zlib1g-dev:i386 \
+    libgtest-dev:i386 libgmock-dev:i386 \
+    > /tmp/brennik-apt.log 2>&1 || { tail -n 30 /tmp/brennik-apt.log; exit 1; }
