@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 
-./tools/build-config.sh x64 -DBRENNIK_BUILD_TOOLS=ON
+./tools/build-config.sh x64 -DBRENNIK_BUILD_TOOLS=ON -DBRENNIK_BUILD_BENCH=ON
 ./tools/build-config.sh x86 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386.cmake
 
 passed=0; failed=0; status=0
