@@ -1,25 +1,139 @@
 #pragma once
-#include <juce_audio_processors/juce_audio_processors.h>
 
-// Placeholder processor: passes audio through until the compressor replaces it.
-class MorvekCompressorAudioProcessor : public juce::AudioProcessor
+#include "framework/AudioProcessorBrennik.h"
+#include "framework/AudioParameterFloatBrennik.h"
+#include "engine/OnePoleLowPass.h"
+#include "engine/PeakingFilter.h"
+#include "engine/SmoothingFilter.h"
+#include "editor/VuMeter.h"
+#include <string>
+#include <vector>
+
+/**
+    The plug-in's processor: a stereo compressor running at four times the
+    host rate.
+
+    Data flows one way: the parameters are mapped to coefficients by
+    updateParameters() (CoefficientUpdate.cpp), the per-frame kernel
+    processStereoSample() (CompressorKernel.cpp) turns them into audio and
+    feeds the meters, and the editor reads the parameter and meter pointers.
+
+    The kernel state below is public so that the editor and the tests can
+    look at it; only the audio thread writes it.
+*/
+class MorvekCompressorAudioProcessor : public juce::AudioProcessorBrennik
 {
 public:
     MorvekCompressorAudioProcessor();
-    const juce::String getName() const override { return "Brennik Morvek Compressor"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    ~MorvekCompressorAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    /** Selects 4x oversampling and requests a coefficient update. The rate and
+        block size are not used here; updateParameters() reads the host rate. */
+    void prepareToPlay (double sampleRateIn, int maximumBlockSize) override;
+    void releaseResources() override;
+
+    /** Leaves the audio untouched and only feeds the meters: the output meter
+        with the input (clamped to +-30), the reduction meters with zeros. */
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessorBrennik::processBlockBypassed;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    /** One program without a name; selecting or renaming it does nothing. */
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    /** Mono in to mono out or stereo in to stereo out; only the main buses count. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==============================================================================
+    /** Maps every parameter value to the kernel's coefficients at the current
+        oversampled rate, sets the sidechain filters and reconfigures the meters.
+        Audio thread, between two frames; allocates nothing. */
+    void updateParameters() override;
+
+    /** Compresses one oversampled frame and feeds the three meters.
+        The input is expected within the block loop's clamp range. */
+    StereoSample processStereoSample (StereoSample input) override;
+
+    //==============================================================================
+    // Parameters, owned by JUCE's parameter list (host index in brackets).
+    juce::AudioParameterFloatBrennik* modeParam = nullptr;      // [0]  "cmp_mode"
+    juce::AudioParameterBool* limiterParam = nullptr;           // [11] "limiter"
+    juce::AudioParameterBool* linkParam = nullptr;              // [10] "link"
+    juce::AudioParameterFloatBrennik* sensBassParam = nullptr;  // [5]  "sensbass"
+    juce::AudioParameterFloatBrennik* sensHighsParam = nullptr; // [8]  "senshigh"
+    juce::AudioParameterFloatBrennik* sensMidsParam = nullptr;  // [7]  "sensmid"
+    juce::AudioParameterFloatBrennik* sensLowsParam = nullptr;  // [6]  "senslow"
+    juce::AudioParameterFloatBrennik* thresholdParam = nullptr; // [1]  "thresh"
+    juce::AudioParameterFloatBrennik* ratioParam = nullptr;     // [2]  "ratio"
+    juce::AudioParameterFloatBrennik* attackParam = nullptr;    // [3]  "attack"
+    juce::AudioParameterFloatBrennik* releaseParam = nullptr;   // [4]  "release"
+    juce::AudioParameterFloatBrennik* outputParam = nullptr;    // [9]  "output"
+    juce::AudioParameterBool* listenParam = nullptr;            // [12] "listen"
+    juce::AudioParameterBool* extremeParam = nullptr;           // [13] "extreme"
+
+    // Meters, owned here and shown by the editor.
+    VuMeter* outputMeter = nullptr;
+    VuMeterReduction* compressorReductionMeter = nullptr;
+    VuMeterReduction* limiterReductionMeter = nullptr;
+
+    // Sidechain and detector filters, owned here.
+    PeakingFilter* highsFilter = nullptr;       // 9000 Hz band
+    PeakingFilter* midsFilter = nullptr;        // 800 Hz band
+    PeakingFilter* lowsFilter = nullptr;        // 150 Hz band
+    OnePoleLowPass* bassLowPass = nullptr;      // subtracted from the sidechain: its high-pass
+    SmoothingFilter* attackSmoother = nullptr;  // mode 2 detector
+    SmoothingFilter* releaseSmoother = nullptr; // mode 2 detector
+
+    std::vector<std::string> modeNames;
+
+    //==============================================================================
+    // Kernel state and coefficients; written on the audio thread only.
+    int compressorMode = 1;               // 0 "Soft" .. 9
+    bool linkEnabled = true;
+    bool listenEnabled = false;
+    bool limiterEnabled = false;
+    bool extremeRangesApplied = false;    // extreme state whose display ranges were written
+
+    float gainState[2] { 0.0f, 0.0f };    // left, right; modes 3 and 4 keep their envelope in [0]
+    float threshold = 0.0f;               // linear amplitude
+    float attackCoefficient = 0.0f;       // per oversampled frame
+    float releaseCoefficient = 0.0f;      // per oversampled frame
+    float ratioExponent = 0.0f;
+    float outputGain = 0.0f;              // linear
+    float previousOutput[2] { 0.0f, 0.0f }; // last pre-output, the "Soft" sidechain source
+    float envelopeAttackWeight = 0.0f;    // modes 3 and 4: weight of a rising detector value
+    float envelopeAttackDecay = 0.0f;
+    float envelopeReleaseWeight = 0.0f;   // modes 3 and 4: weight of a falling detector value
+    float envelopeReleaseDecay = 0.0f;
+
+    /** Largest detector exponent of modes 3 and 4. expf of it, and every
+        envelope below it, stays far enough from the float range that the
+        envelope (also when handed to modes 0 and 1 as their gain state) and
+        the output remain finite. */
+    static constexpr float maxDetectorExponent = 80.0f;
+
+private:
+    void createParameters();
+
+    /** One channel of the sidechain high-pass: returns s minus its low-pass. */
+    float highPassSidechain (int channel, float s) noexcept;
+
+    /** Advances the envelope of modes 3 and 4 towards exp (exponent). */
+    float updateDetectorEnvelope (float exponent) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvekCompressorAudioProcessor)
 };

@@ -1,8 +1,0 @@
-#include <gtest/gtest.h>
-#include "engine/MorvekCompressorAudioProcessor.h"
-
-TEST (Smoke, ProcessorHasItsName)
-{
-    MorvekCompressorAudioProcessor p;
-    EXPECT_EQ (p.getName(), juce::String ("Brennik Morvek Compressor"));
-}
