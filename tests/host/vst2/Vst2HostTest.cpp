@@ -1,0 +1,350 @@
+// A small 32-bit VST 2.4 host: loads the built module through VSTPluginMain
+// and checks the effect record, the dispatcher's answers, the chunk and
+// processing, as a host sees them. Written against the FST headers only.
+#include "PluginIdentity.h"
+
+#include <pluginterfaces/fst/aeffectx.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+using EntryFunction = AEffect* (*) (audioMasterCallback);
+
+/** What the host answers to the version query; 0 refuses every effect. */
+VstIntPtr hostVersionAnswer = kVstVersion;
+
+VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
+{
+    switch (opcode)
+    {
+        case audioMasterVersion: return hostVersionAnswer;
+        case audioMasterGetSampleRate: return 48000;
+        case audioMasterGetBlockSize: return 256;
+        default: return 0;
+    }
+}
+
+class Vst2HostTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { handle = dlopen (BRENNIK_VST2_MODULE, RTLD_NOW | RTLD_LOCAL); }
+    static void TearDownTestSuite()
+    {
+        if (handle != nullptr)
+            dlclose (handle);
+        handle = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE (handle, nullptr) << dlerror();
+        hostVersionAnswer = kVstVersion;
+    }
+
+    void TearDown() override
+    {
+        for (auto* effect : effects)
+            effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
+    }
+
+    static EntryFunction entry (const char* name)
+    {
+        return reinterpret_cast<EntryFunction> (dlsym (handle, name));
+    }
+
+    /** Creates an effect through VSTPluginMain; it is closed after the test. */
+    AEffect* open()
+    {
+        auto main = entry ("VSTPluginMain");
+        auto* effect = main != nullptr ? main (hostCallback) : nullptr;
+        if (effect != nullptr)
+            effects.push_back (effect);
+        return effect;
+    }
+
+    static VstIntPtr dispatch (AEffect* effect, int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                               float opt = 0.0f)
+    {
+        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+    }
+
+    static std::string text (AEffect* effect, int opcode, int index = 0)
+    {
+        char buffer[256] = {};
+        dispatch (effect, opcode, index, 0, buffer);
+        return buffer;
+    }
+
+    static std::vector<std::uint8_t> chunk (AEffect* effect, int which = 0)
+    {
+        void* data = nullptr;
+        const auto size = dispatch (effect, effGetChunk, which, 0, &data);
+        if (data == nullptr || size <= 0)
+            return {};
+        auto* bytes = static_cast<const std::uint8_t*> (data);
+        return { bytes, bytes + size };
+    }
+
+    static void* handle;
+    std::vector<AEffect*> effects;
+};
+
+void* Vst2HostTest::handle = nullptr;
+
+//==============================================================================
+TEST_F (Vst2HostTest, BothEntryNamesGiveAnEffect)
+{
+    for (auto* name : { "VSTPluginMain", "main" })
+    {
+        auto function = entry (name);
+        ASSERT_NE (function, nullptr) << name;
+        auto* effect = function (hostCallback);
+        ASSERT_NE (effect, nullptr) << name;
+        effects.push_back (effect);
+        EXPECT_EQ (effect->magic, kEffectMagic) << name;
+    }
+}
+
+TEST_F (Vst2HostTest, HostAnsweringZeroToTheVersionQueryGetsNoEffect)
+{
+    hostVersionAnswer = 0;
+    EXPECT_EQ (open(), nullptr);
+}
+
+TEST_F (Vst2HostTest, EffectRecordCarriesTheIdentity)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    EXPECT_EQ (effect->magic, 0x56737450);
+    EXPECT_EQ (std::uint32_t (effect->uniqueID), identity::pluginCode);
+    EXPECT_EQ (effect->uniqueID, CCONST ('Q', '7', 'm', 'v'));
+    EXPECT_EQ (effect->version, identity::versionCode);
+    EXPECT_EQ (effect->numPrograms, 1);
+    EXPECT_EQ (effect->numParams, identity::numParameters);
+    EXPECT_EQ (effect->numInputs, 2);
+    EXPECT_EQ (effect->numOutputs, 2);
+    EXPECT_EQ (effect->flags, 0x231);
+    EXPECT_EQ (effect->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsNoSoundInStop);
+    EXPECT_EQ (effect->initialDelay, 0);
+    EXPECT_NE (effect->processReplacing, nullptr);
+}
+
+TEST_F (Vst2HostTest, DispatcherAnswersCarryTheIdentity)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    EXPECT_EQ (dispatch (effect, effIdentify), VstIntPtr (CCONST ('N', 'v', 'E', 'f')));
+    EXPECT_EQ (text (effect, effGetEffectName), identity::pluginName);
+    EXPECT_EQ (text (effect, effGetProductString), identity::pluginName);
+    EXPECT_EQ (text (effect, effGetVendorString), identity::vendor);
+    EXPECT_EQ (dispatch (effect, effGetVendorVersion), identity::versionCode);
+    EXPECT_EQ (dispatch (effect, effGetPlugCategory), kPlugCategEffect);
+    EXPECT_EQ (dispatch (effect, effGetPlugCategory), 1);
+    EXPECT_EQ (dispatch (effect, effGetVstVersion), 2400);
+}
+
+TEST_F (Vst2HostTest, MidiCapabilitiesAreDenied)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    for (auto* query : { "receiveVstEvents", "receiveVstMidiEvent", "receiveVstMidiEvents", "sendVstEvents",
+                         "sendVstMidiEvent", "sendVstMidiEvents" })
+    {
+        char buffer[64] = {};
+        std::strcpy (buffer, query);
+        EXPECT_EQ (dispatch (effect, effCanDo, 0, 0, buffer), -1) << query;
+    }
+}
+
+TEST_F (Vst2HostTest, ParametersByIndexHaveNamesDefaultsAndTexts)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    for (int i = 0; i < identity::numParameters; ++i)
+    {
+        const auto& expected = identity::parameters[i];
+        SCOPED_TRACE (expected.id);
+        EXPECT_EQ (text (effect, effGetParamName, i), expected.name);
+        EXPECT_EQ (text (effect, effGetParamLabel, i), "");
+        EXPECT_FLOAT_EQ (effect->getParameter (effect, i), expected.defaultValue);
+        EXPECT_EQ (text (effect, effGetParamDisplay, i), expected.defaultText);
+    }
+}
+
+TEST_F (Vst2HostTest, ParameterDisplayFollowsHostChanges)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    struct Case { int index; float value; const char* text; };
+    const Case cases[] = {
+        { 0, 0.0f, "Soft" },
+        { 1, 0.0f, "-40 dB" },
+        { 2, 0.5f, "3.2:1" },
+        { 6, 0.0f, "+10.0 dB" },
+        { 9, 0.0f, "OFF" },
+        { 11, 1.0f, "On" },
+    };
+
+    for (const auto& c : cases)
+    {
+        effect->setParameter (effect, c.index, c.value);
+        EXPECT_FLOAT_EQ (effect->getParameter (effect, c.index), c.value);
+        EXPECT_EQ (text (effect, effGetParamDisplay, c.index), c.text) << identity::parameters[c.index].id;
+    }
+}
+
+//==============================================================================
+/** The processor's saved state: "VC2!", length, text, zero byte. */
+struct Chunk
+{
+    explicit Chunk (const std::vector<std::uint8_t>& bytes)
+    {
+        if (bytes.size() < 9 || std::memcmp (bytes.data(), "VC2!", 4) != 0)
+            return;
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length |= std::uint32_t (bytes[std::size_t (4 + i)]) << (8 * i);
+        wellFormed = bytes.size() == 9 + std::size_t (length) && bytes.back() == 0;
+        text.assign (reinterpret_cast<const char*> (bytes.data()) + 8, std::min<std::size_t> (length, bytes.size() - 8));
+    }
+
+    std::string attribute (const std::string& name) const
+    {
+        const auto at = text.find (" " + name + "=\"");
+        if (at == std::string::npos)
+            return "<missing>";
+        const auto begin = at + name.size() + 3;
+        return text.substr (begin, text.find ('"', begin) - begin);
+    }
+
+    /** Attribute names in the order written. */
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> result;
+        for (auto at = text.find ("<settings "); at != std::string::npos;)
+        {
+            const auto begin = text.find (' ', at);
+            const auto equals = text.find ("=\"", begin);
+            if (begin == std::string::npos || equals == std::string::npos)
+                break;
+            result.push_back (text.substr (begin + 1, equals - begin - 1));
+            at = text.find ('"', equals + 2);
+        }
+        return result;
+    }
+
+    bool wellFormed = false;
+    std::string text;
+};
+
+TEST_F (Vst2HostTest, ChunkIsExactlyTheSavedStateBytes)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    const Chunk state (chunk (effect));
+    ASSERT_TRUE (state.wellFormed) << state.text;
+    EXPECT_EQ (state.text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings ", 0), 0u);
+    EXPECT_EQ (state.text.substr (state.text.size() - 2), "/>");
+    EXPECT_EQ (state.text.find ('\n'), std::string::npos);
+
+    const std::vector<std::string> expectedNames = { "cmp_mode", "thresh", "ratio", "attack", "release", "sensbass",
+                                                     "senslow", "sensmid", "senshigh", "output", "link", "limiter",
+                                                     "listen", "extreme", "date_modified", "daw", "plugin",
+                                                     "pluginversion", "samplerate", "username" };
+    EXPECT_EQ (state.names(), expectedNames);
+
+    const char* defaults[] = { "0.1111", "0.8000", "1.0000", "0.5000", "0.5000", "0.5000", "0.5000",
+                               "0.5000", "0.5000", "0.5000", "1.0000", "0.0000", "0.0000", "0.0000" };
+    for (int i = 0; i < identity::numParameters; ++i)
+        EXPECT_EQ (state.attribute (identity::parameters[i].id), defaults[i]);
+
+    EXPECT_EQ (state.attribute ("plugin"), identity::pluginName);
+    EXPECT_EQ (state.attribute ("pluginversion"), "325");
+    EXPECT_EQ (state.attribute ("date_modified").size(), 20u);
+
+    // The program chunk is the same state.
+    EXPECT_EQ (Chunk (chunk (effect, 1)).names(), expectedNames);
+}
+
+TEST_F (Vst2HostTest, ChunkRoundTripRestoresTheParameters)
+{
+    auto* source = open();
+    ASSERT_NE (source, nullptr);
+    source->setParameter (source, 1, 0.25f);
+    source->setParameter (source, 11, 1.0f);
+    const auto saved = chunk (source);
+    ASSERT_EQ (Chunk (saved).attribute ("thresh"), "0.2500");
+
+    auto* target = open();
+    ASSERT_NE (target, nullptr);
+    auto copy = saved;
+    dispatch (target, effSetChunk, 0, VstIntPtr (copy.size()), copy.data());
+
+    EXPECT_FLOAT_EQ (target->getParameter (target, 1), 0.25f);
+    EXPECT_FLOAT_EQ (target->getParameter (target, 11), 1.0f);
+    EXPECT_FLOAT_EQ (target->getParameter (target, 2), 1.0f);
+
+    const Chunk restored (chunk (target));
+    for (const auto& p : identity::parameters)
+        EXPECT_EQ (restored.attribute (p.id), Chunk (saved).attribute (p.id)) << p.id;
+}
+
+//==============================================================================
+double rms (const std::vector<float>& x, std::size_t from)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < x.size(); ++i)
+        sum += double (x[i]) * double (x[i]);
+    return std::sqrt (sum / double (x.size() - from));
+}
+
+TEST_F (Vst2HostTest, ProcessReplacingCompressesAStereoSignalAndReportsLatency)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+    effect->setParameter (effect, 1, 0.2f); // threshold -30 dB
+
+    constexpr int blockSize = 256;
+    constexpr std::size_t length = 9600;
+    dispatch (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch (effect, effSetBlockSize, 0, blockSize);
+    dispatch (effect, effMainsChanged, 0, 1);
+    EXPECT_EQ (effect->initialDelay, 0);
+
+    std::vector<float> inL (length), inR (length), outL (length), outR (length);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        inL[i] = 0.5f * float (std::sin (2.0 * M_PI * 1000.0 * double (i) / 48000.0));
+        inR[i] = -inL[i];
+    }
+
+    for (std::size_t start = 0; start < length; start += blockSize)
+    {
+        float* in[] = { inL.data() + start, inR.data() + start };
+        float* out[] = { outL.data() + start, outR.data() + start };
+        effect->processReplacing (effect, in, out, blockSize);
+    }
+    dispatch (effect, effMainsChanged, 0, 0);
+
+    EXPECT_GT (effect->initialDelay, 0);
+    for (std::size_t i = 0; i < length; ++i)
+        ASSERT_TRUE (std::isfinite (outL[i]) && std::isfinite (outR[i])) << i;
+    EXPECT_LT (rms (outL, 4800), 0.5 * rms (inL, 4800));
+    EXPECT_LT (rms (outR, 4800), 0.5 * rms (inR, 4800));
+    EXPECT_GT (rms (outL, 4800), 0.0);
+}
+} // namespace

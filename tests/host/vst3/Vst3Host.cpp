@@ -1,0 +1,229 @@
+#include "vst3/Vst3Host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+
+namespace vst3host
+{
+namespace
+{
+    template <typename Self, typename... Interfaces>
+    tresult queryOneOf (Self* self, const TUID iid, void** obj)
+    {
+        const bool found = ((FUnknownPrivate::iidEqual (iid, Interfaces::iid)
+                             && (*obj = static_cast<Interfaces*> (self), true)) || ...);
+        if (found)
+            return kResultOk;
+
+        *obj = nullptr;
+        return kNoInterface;
+    }
+} // namespace
+
+std::string toUtf8 (const char16* text)
+{
+    std::string result;
+    for (; text != nullptr && *text != 0; ++text)
+    {
+        const auto c = std::uint32_t (*text);
+        if (c < 0x80)
+        {
+            result += char (c);
+        }
+        else if (c < 0x800)
+        {
+            result += char (0xC0 | (c >> 6));
+            result += char (0x80 | (c & 0x3F));
+        }
+        else
+        {
+            result += char (0xE0 | (c >> 12));
+            result += char (0x80 | ((c >> 6) & 0x3F));
+            result += char (0x80 | (c & 0x3F));
+        }
+    }
+    return result;
+}
+
+//==============================================================================
+Module::Module (const std::string& path)
+{
+    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr)
+    {
+        const char* message = dlerror();
+        loadError = message != nullptr ? message : "dlopen failed";
+        return;
+    }
+
+    using EntryFunction = bool (*) (void*);
+    using FactoryFunction = IPluginFactory* (*)();
+    auto moduleEntry = reinterpret_cast<EntryFunction> (symbol ("ModuleEntry"));
+    auto getFactory = reinterpret_cast<FactoryFunction> (symbol ("GetPluginFactory"));
+
+    if (moduleEntry == nullptr || getFactory == nullptr)
+    {
+        loadError = "entry points missing";
+        return;
+    }
+
+    entered = moduleEntry (handle);
+    if (! entered)
+    {
+        loadError = "ModuleEntry returned false";
+        return;
+    }
+
+    pluginFactory = getFactory();
+    if (pluginFactory == nullptr)
+        loadError = "GetPluginFactory returned null";
+}
+
+Module::~Module()
+{
+    if (pluginFactory != nullptr)
+        pluginFactory->release();
+
+    if (entered)
+        if (auto moduleExit = reinterpret_cast<bool (*)()> (symbol ("ModuleExit")))
+            moduleExit();
+
+    if (handle != nullptr)
+        dlclose (handle);
+}
+
+void* Module::symbol (const char* name) const
+{
+    return handle != nullptr ? dlsym (handle, name) : nullptr;
+}
+
+//==============================================================================
+tresult PLUGIN_API MemoryStream::queryInterface (const TUID queried, void** obj)
+{
+    return queryOneOf<MemoryStream, IBStream, FUnknown> (this, queried, obj);
+}
+
+tresult PLUGIN_API MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
+{
+    const auto available = data.size() - std::min (position, data.size());
+    const auto count = std::min<std::size_t> (available, std::size_t (std::max (numBytes, 0)));
+    if (count > 0)
+        std::memcpy (buffer, data.data() + position, count);
+    position += count;
+    if (numBytesRead != nullptr)
+        *numBytesRead = int32 (count);
+    return kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
+{
+    if (numBytes < 0)
+        return kInvalidArgument;
+
+    const auto end = position + std::size_t (numBytes);
+    if (end > data.size())
+        data.resize (end);
+    if (numBytes > 0)
+        std::memcpy (data.data() + position, buffer, std::size_t (numBytes));
+    position = end;
+    if (numBytesWritten != nullptr)
+        *numBytesWritten = numBytes;
+    return kResultOk;
+}
+
+tresult PLUGIN_API MemoryStream::seek (int64 pos, int32 mode, int64* result)
+{
+    int64 base = 0;
+    if (mode == kIBSeekCur)
+        base = int64 (position);
+    else if (mode == kIBSeekEnd)
+        base = int64 (data.size());
+
+    if (base + pos < 0)
+        return kInvalidArgument;
+
+    position = std::size_t (base + pos);
+    if (result != nullptr)
+        *result = int64 (position);
+    return kResultTrue;
+}
+
+tresult PLUGIN_API MemoryStream::tell (int64* pos)
+{
+    if (pos == nullptr)
+        return kInvalidArgument;
+    *pos = int64 (position);
+    return kResultOk;
+}
+
+//==============================================================================
+tresult PLUGIN_API ParamValueQueue::queryInterface (const TUID queried, void** obj)
+{
+    return queryOneOf<ParamValueQueue, Vst::IParamValueQueue, FUnknown> (this, queried, obj);
+}
+
+tresult PLUGIN_API ParamValueQueue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value)
+{
+    if (index < 0 || index >= getPointCount())
+        return kInvalidArgument;
+    sampleOffset = points[std::size_t (index)].first;
+    value = points[std::size_t (index)].second;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ParamValueQueue::addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index)
+{
+    index = getPointCount();
+    points.emplace_back (sampleOffset, value);
+    return kResultOk;
+}
+
+tresult PLUGIN_API ParameterChanges::queryInterface (const TUID queried, void** obj)
+{
+    return queryOneOf<ParameterChanges, Vst::IParameterChanges, FUnknown> (this, queried, obj);
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
+{
+    return index >= 0 && index < getParameterCount() ? &queues[std::size_t (index)] : nullptr;
+}
+
+Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst::ParamID&, int32&)
+{
+    return nullptr; // the host only sends changes
+}
+
+//==============================================================================
+tresult PLUGIN_API HostApplication::queryInterface (const TUID queried, void** obj)
+{
+    return queryOneOf<HostApplication, Vst::IHostApplication, FUnknown> (this, queried, obj);
+}
+
+tresult PLUGIN_API HostApplication::getName (Vst::String128 name)
+{
+    const char text[] = "Brennik host test";
+    std::size_t i = 0;
+    for (; text[i] != 0; ++i)
+        name[i] = char16 (text[i]);
+    name[i] = 0;
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostApplication::createInstance (TUID, TUID, void** obj)
+{
+    *obj = nullptr;
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API ComponentHandler::queryInterface (const TUID queried, void** obj)
+{
+    return queryOneOf<ComponentHandler, Vst::IComponentHandler, FUnknown> (this, queried, obj);
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
+{
+    restartFlags |= flags;
+    return kResultOk;
+}
+} // namespace vst3host

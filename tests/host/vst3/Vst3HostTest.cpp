@@ -1,0 +1,585 @@
+// Loads the built VST3 module as a host does and checks what a host sees:
+// factory, class list, parameters, audio processing and the saved state.
+#include "PluginIdentity.h"
+#include "vst3/Vst3Host.h"
+
+#include "pluginterfaces/base/funknown.h"
+#include "pluginterfaces/vst/vsttypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace Steinberg;
+using namespace vst3host;
+
+namespace
+{
+constexpr Vst::ParamID bypassId = identity::fourCC ("byps");
+
+struct ExpectedClass
+{
+    const char* category;
+    const char* subCategories;
+    uint32 classWord;
+};
+
+// JUCE 7's wrapper registers the audio module and the controller only.
+const ExpectedClass expectedClasses[] = {
+    { kVstAudioEffectClass, "Fx|Dynamics", 0x9182FAEB },
+    { kVstComponentControllerClass, "Fx|Dynamics", 0x1234ABCD },
+};
+
+FUID classIdFor (uint32 classWord)
+{
+    return FUID (0xABCDEF01, classWord, identity::manufacturerCode, identity::pluginCode);
+}
+
+bool sameId (const TUID a, const FUID& b)
+{
+    TUID bytes;
+    b.toTUID (bytes);
+    return std::memcmp (a, bytes, sizeof (TUID)) == 0;
+}
+
+std::string textOf (const char* field, std::size_t size)
+{
+    return std::string (field, strnlen (field, size));
+}
+
+//==============================================================================
+class Vst3HostTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { module = std::make_unique<Module> (BRENNIK_VST3_MODULE); }
+    static void TearDownTestSuite() { module.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE (module->factory(), nullptr) << module->error();
+    }
+
+    static IPluginFactory& factory() { return *module->factory(); }
+
+    static std::unique_ptr<Module> module;
+};
+
+std::unique_ptr<Module> Vst3HostTest::module;
+
+//==============================================================================
+TEST_F (Vst3HostTest, ExportsTheLinuxEntryPoints)
+{
+    for (auto* name : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
+        EXPECT_NE (module->symbol (name), nullptr) << name;
+}
+
+TEST_F (Vst3HostTest, FactoryInformationNamesTheMaker)
+{
+    PFactoryInfo info {};
+    ASSERT_EQ (factory().getFactoryInfo (&info), kResultOk);
+
+    EXPECT_EQ (textOf (info.vendor, sizeof (info.vendor)), identity::vendor);
+    EXPECT_EQ (textOf (info.url, sizeof (info.url)), identity::website);
+    EXPECT_EQ (textOf (info.email, sizeof (info.email)), "");
+    EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
+    EXPECT_EQ (info.flags, 16);
+}
+
+TEST_F (Vst3HostTest, ClassListGivesModuleAndControllerUnderThePluginCodes)
+{
+    Ptr<IPluginFactory2> factory2;
+    ASSERT_TRUE (factory2.queryFrom (&factory()));
+    Ptr<IPluginFactory3> factory3;
+    ASSERT_TRUE (factory3.queryFrom (&factory()));
+
+    ASSERT_EQ (factory().countClasses(), int32 (std::size (expectedClasses)));
+
+    for (int32 i = 0; i < factory().countClasses(); ++i)
+    {
+        SCOPED_TRACE ("class " + std::to_string (i));
+        const auto& expected = expectedClasses[i];
+
+        PClassInfo2 info {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &info), kResultOk);
+        EXPECT_EQ (textOf (info.category, sizeof (info.category)), expected.category);
+        EXPECT_EQ (textOf (info.name, sizeof (info.name)), identity::pluginName);
+        EXPECT_EQ (textOf (info.subCategories, sizeof (info.subCategories)), expected.subCategories);
+        EXPECT_EQ (textOf (info.vendor, sizeof (info.vendor)), identity::vendor);
+        EXPECT_EQ (textOf (info.version, sizeof (info.version)), identity::versionText);
+        EXPECT_EQ (textOf (info.sdkVersion, sizeof (info.sdkVersion)), kVstVersionString);
+        EXPECT_EQ (info.classFlags, 0u);
+        EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
+        EXPECT_TRUE (sameId (info.cid, classIdFor (expected.classWord)));
+
+        PClassInfoW wide {};
+        ASSERT_EQ (factory3->getClassInfoUnicode (i, &wide), kResultOk);
+        EXPECT_EQ (toUtf8 (wide.name), identity::pluginName);
+        EXPECT_EQ (toUtf8 (wide.vendor), identity::vendor);
+        EXPECT_EQ (toUtf8 (wide.version), identity::versionText);
+        EXPECT_TRUE (sameId (wide.cid, classIdFor (expected.classWord)));
+    }
+}
+
+TEST_F (Vst3HostTest, UnknownClassIdCreatesNothing)
+{
+    TUID unknown;
+    classIdFor (0xC0DEF00D).toTUID (unknown);
+    void* object = reinterpret_cast<void*> (1);
+
+    EXPECT_NE (factory().createInstance (unknown, Vst::IComponent::iid, &object), kResultOk);
+    EXPECT_EQ (object, nullptr);
+}
+
+//==============================================================================
+/** One plug-in instance: component and controller, connected as hosts do. */
+class Instance
+{
+public:
+    explicit Instance (IPluginFactory& factory)
+    {
+        TUID componentId;
+        classIdFor (expectedClasses[0].classWord).toTUID (componentId);
+        if (factory.createInstance (componentId, Vst::IComponent::iid, component.out()) != kResultOk
+            || component->initialize (&host) != kResultOk)
+            return;
+
+        processor.queryFrom (component.get());
+
+        TUID controllerId;
+        if (component->getControllerClassId (controllerId) != kResultOk
+            || factory.createInstance (controllerId, Vst::IEditController::iid, controller.out()) != kResultOk
+            || controller->initialize (&host) != kResultOk)
+            return;
+
+        controller->setComponentHandler (&handler);
+
+        componentConnection.queryFrom (component.get());
+        controllerConnection.queryFrom (controller.get());
+        if (componentConnection && controllerConnection)
+        {
+            componentConnection->connect (controllerConnection.get());
+            controllerConnection->connect (componentConnection.get());
+        }
+
+        MemoryStream state;
+        if (component->getState (&state) == kResultOk)
+        {
+            state.seek (0, IBStream::kIBSeekSet, nullptr);
+            controller->setComponentState (&state);
+        }
+    }
+
+    ~Instance()
+    {
+        if (processing)
+            processor->setProcessing (false);
+        if (active)
+            component->setActive (false);
+        if (componentConnection && controllerConnection)
+        {
+            componentConnection->disconnect (controllerConnection.get());
+            controllerConnection->disconnect (componentConnection.get());
+        }
+        if (controller)
+            controller->terminate();
+        if (component)
+            component->terminate();
+    }
+
+    bool complete() const { return component && processor && controller && componentConnection && controllerConnection; }
+
+    /** Prepares stereo processing of 32-bit blocks at the given rate. */
+    bool start (double sampleRate, int32 maxBlock)
+    {
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, sampleRate };
+        if (processor->setupProcessing (setup) != kResultOk)
+            return false;
+        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
+        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+        active = component->setActive (true) == kResultOk;
+        processing = processor->setProcessing (true) == kResultOk;
+        return active;
+    }
+
+    /** Runs one block from the two input channels into the two output channels. */
+    tresult process (const float* inL, const float* inR, float* outL, float* outR, int32 numSamples,
+                     ParameterChanges* changes = nullptr)
+    {
+        float* inputs[] = { const_cast<float*> (inL), const_cast<float*> (inR) };
+        float* outputs[] = { outL, outR };
+        Vst::AudioBusBuffers inBus {};
+        inBus.numChannels = 2;
+        inBus.channelBuffers32 = inputs;
+        Vst::AudioBusBuffers outBus {};
+        outBus.numChannels = 2;
+        outBus.channelBuffers32 = outputs;
+
+        Vst::ProcessData data {};
+        data.processMode = Vst::kRealtime;
+        data.symbolicSampleSize = Vst::kSample32;
+        data.numSamples = numSamples;
+        data.numInputs = 1;
+        data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        data.inputParameterChanges = changes;
+        return processor->process (data);
+    }
+
+    std::vector<std::uint8_t> saveState()
+    {
+        MemoryStream stream;
+        EXPECT_EQ (component->getState (&stream), kResultOk);
+        return stream.data;
+    }
+
+    tresult restoreState (const std::vector<std::uint8_t>& bytes)
+    {
+        MemoryStream stream (bytes);
+        const auto result = component->setState (&stream);
+        MemoryStream again (bytes);
+        controller->setComponentState (&again);
+        return result;
+    }
+
+    HostApplication host;
+    ComponentHandler handler;
+    Ptr<Vst::IComponent> component;
+    Ptr<Vst::IAudioProcessor> processor;
+    Ptr<Vst::IEditController> controller;
+    Ptr<Vst::IConnectionPoint> componentConnection;
+    Ptr<Vst::IConnectionPoint> controllerConnection;
+    bool active = false;
+    bool processing = false;
+};
+
+/** A stereo test signal: a 1 kHz sine at the given peak, the right channel inverted. */
+struct StereoSignal
+{
+    StereoSignal (int numSamples, double sampleRate, float peak) : left (std::size_t (numSamples)), right (left.size())
+    {
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = peak * float (std::sin (2.0 * M_PI * 1000.0 * double (i) / sampleRate));
+            right[i] = -left[i];
+        }
+    }
+
+    std::vector<float> left, right;
+};
+
+double rms (const std::vector<float>& x, std::size_t from)
+{
+    double sum = 0.0;
+    for (std::size_t i = from; i < x.size(); ++i)
+        sum += double (x[i]) * double (x[i]);
+    return std::sqrt (sum / double (x.size() - from));
+}
+
+/** Sends a signal through the instance in blocks; changes go with the first block. */
+void render (Instance& instance, const StereoSignal& in, StereoSignal& out, int32 blockSize, ParameterChanges* changes)
+{
+    for (std::size_t start = 0; start < in.left.size(); start += std::size_t (blockSize))
+    {
+        const auto n = int32 (std::min<std::size_t> (std::size_t (blockSize), in.left.size() - start));
+        ASSERT_EQ (instance.process (in.left.data() + start, in.right.data() + start, out.left.data() + start,
+                                     out.right.data() + start, n, start == 0 ? changes : nullptr),
+                   kResultTrue);
+    }
+}
+
+//==============================================================================
+class Vst3InstanceTest : public Vst3HostTest
+{
+protected:
+    void SetUp() override
+    {
+        Vst3HostTest::SetUp();
+        instance = std::make_unique<Instance> (factory());
+        ASSERT_TRUE (instance->complete());
+    }
+
+    void TearDown() override { instance.reset(); }
+
+    std::unique_ptr<Instance> instance;
+};
+
+TEST_F (Vst3InstanceTest, ControllerClassIsTheListedController)
+{
+    TUID controllerId;
+    ASSERT_EQ (instance->component->getControllerClassId (controllerId), kResultTrue);
+    EXPECT_TRUE (sameId (controllerId, classIdFor (0x1234ABCD)));
+}
+
+TEST_F (Vst3InstanceTest, OneStereoBusEachWayAndNoEventBuses)
+{
+    const struct { Vst::BusDirection direction; const char* name; } buses[] = {
+        { Vst::kInput, "Input" },
+        { Vst::kOutput, "Output" },
+    };
+
+    for (const auto& bus : buses)
+    {
+        ASSERT_EQ (instance->component->getBusCount (Vst::kAudio, bus.direction), 1);
+        EXPECT_EQ (instance->component->getBusCount (Vst::kEvent, bus.direction), 0);
+
+        Vst::BusInfo info {};
+        ASSERT_EQ (instance->component->getBusInfo (Vst::kAudio, bus.direction, 0, info), kResultTrue);
+        EXPECT_EQ (toUtf8 (info.name), bus.name);
+        EXPECT_EQ (info.channelCount, 2);
+        EXPECT_TRUE (info.flags & Vst::BusInfo::kDefaultActive);
+    }
+}
+
+TEST_F (Vst3InstanceTest, PublishesFourteenParametersThenTheWrapperBypass)
+{
+    auto& controller = *instance->controller.get();
+    ASSERT_EQ (controller.getParameterCount(), identity::numParameters + 1);
+
+    for (int i = 0; i < identity::numParameters; ++i)
+    {
+        const auto& expected = identity::parameters[i];
+        SCOPED_TRACE (expected.id);
+
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (controller.getParameterInfo (i, info), kResultTrue);
+        EXPECT_EQ (info.id, expected.vst3Id);
+        EXPECT_EQ (info.id, identity::vst3ParameterId (expected.id));
+        EXPECT_EQ (toUtf8 (info.title), expected.name);
+        EXPECT_EQ (toUtf8 (info.units), "");
+        EXPECT_NEAR (info.defaultNormalizedValue, expected.defaultValue, 1e-7);
+        EXPECT_NEAR (controller.getParamNormalized (info.id), expected.defaultValue, 1e-7);
+        EXPECT_TRUE (info.flags & Vst::ParameterInfo::kCanAutomate);
+        EXPECT_FALSE (info.flags & Vst::ParameterInfo::kIsBypass);
+    }
+
+    Vst::ParameterInfo bypass {};
+    ASSERT_EQ (controller.getParameterInfo (identity::numParameters, bypass), kResultTrue);
+    EXPECT_EQ (bypass.id, 0x62797073u);
+    EXPECT_EQ (toUtf8 (bypass.title), "Bypass");
+    EXPECT_EQ (bypass.defaultNormalizedValue, 0.0);
+    EXPECT_TRUE (bypass.flags & Vst::ParameterInfo::kIsBypass);
+}
+
+TEST_F (Vst3InstanceTest, ContinuousParametersLookContinuousAndSwitchesHaveOneStep)
+{
+    for (int i = 0; i < identity::numParameters; ++i)
+    {
+        Vst::ParameterInfo info {};
+        ASSERT_EQ (instance->controller->getParameterInfo (i, info), kResultTrue);
+        const bool isSwitch = i >= 10;
+        EXPECT_EQ (info.stepCount, isSwitch ? 1 : 0) << identity::parameters[i].id;
+    }
+}
+
+TEST_F (Vst3InstanceTest, ValueTextsComeFromTheParameterFormatter)
+{
+    struct Case { const char* id; double value; const char* text; };
+    const Case cases[] = {
+        { "cmp_mode", 0.0, "Soft" },
+        { "cmp_mode", 1.0 / 9.0, "Hard" },
+        { "cmp_mode", 1.0, "" },              // steps past the named ones have no name
+        { "thresh", 0.0, "-40 dB" },
+        { "thresh", 0.8, "  0 dB" },
+        { "thresh", 1.0, "+10 dB" },
+        { "ratio", 0.5, "3.2:1" },
+        { "ratio", 1.0, "40:1" },
+        { "attack", 0.5, "22 ms" },
+        { "release", 1.0, "2 sec" },
+        { "sensbass", 0.5, "100 Hz" },
+        { "senslow", 0.0, "+10.0 dB" },        // falling display range
+        { "sensmid", 1.0, "-10.0 dB" },
+        { "output", 0.0, "OFF" },
+        { "output", 0.5, "+0.0 dB" },
+        { "link", 1.0, "On" },
+        { "extreme", 0.0, "Off" },
+        { "byps", 1.0, "On" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto id = std::strcmp (c.id, "byps") == 0 ? bypassId : identity::vst3ParameterId (c.id);
+        Vst::String128 text {};
+        ASSERT_EQ (instance->controller->getParamStringByValue (id, c.value, text), kResultTrue) << c.id;
+        EXPECT_EQ (toUtf8 (text), c.text) << c.id << " at " << c.value;
+    }
+}
+
+TEST_F (Vst3InstanceTest, DefaultParameterTextsMatchTheDefaults)
+{
+    for (const auto& p : identity::parameters)
+    {
+        Vst::String128 text {};
+        ASSERT_EQ (instance->controller->getParamStringByValue (p.vst3Id, p.defaultValue, text), kResultTrue);
+        EXPECT_EQ (toUtf8 (text), p.defaultText) << p.id;
+    }
+}
+
+TEST_F (Vst3InstanceTest, ProcessesAt48kAndReportsTheOversamplerLatency)
+{
+    ASSERT_TRUE (instance->start (48000.0, 512));
+    EXPECT_EQ (instance->processor->getTailSamples(), 0u);
+    EXPECT_EQ (instance->processor->getLatencySamples(), 0u) << "latency is reported once the oversampler is built";
+
+    const StereoSignal in (48000 / 2, 48000.0, 0.5f);
+    StereoSignal out (int (in.left.size()), 48000.0, 0.0f);
+    render (*instance, in, out, 512, nullptr);
+
+    const auto latency = instance->processor->getLatencySamples();
+    EXPECT_GT (latency, 0u);
+    EXPECT_LT (latency, 256u);
+
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+
+    // Default settings (0 dB threshold) leave a -6 dBFS sine at its level, delayed.
+    EXPECT_NEAR (rms (out.left, 4800), rms (in.left, 4800), 0.05 * rms (in.left, 4800));
+    EXPECT_NEAR (rms (out.right, 4800), rms (in.right, 4800), 0.05 * rms (in.right, 4800));
+}
+
+TEST_F (Vst3InstanceTest, LowThresholdSentThroughProcessCompresses)
+{
+    ASSERT_TRUE (instance->start (48000.0, 256));
+
+    ParameterChanges changes;
+    changes.set (identity::vst3ParameterId ("thresh"), 0.2); // -30 dB
+    const StereoSignal in (48000 / 2, 48000.0, 0.5f);
+    StereoSignal out (int (in.left.size()), 48000.0, 0.0f);
+    render (*instance, in, out, 256, &changes);
+
+    EXPECT_NEAR (instance->controller->getParamNormalized (identity::vst3ParameterId ("thresh")), 0.2, 1e-6);
+    EXPECT_LT (rms (out.left, 4800), 0.5 * rms (in.left, 4800));
+    EXPECT_LT (rms (out.right, 4800), 0.5 * rms (in.right, 4800));
+}
+
+TEST_F (Vst3InstanceTest, BypassParameterPassesAudioUntouched)
+{
+    ASSERT_TRUE (instance->start (48000.0, 256));
+
+    ParameterChanges changes;
+    changes.set (bypassId, 1.0);
+    changes.set (identity::vst3ParameterId ("thresh"), 0.0);
+    const StereoSignal in (4096, 48000.0, 0.9f);
+    StereoSignal out (int (in.left.size()), 48000.0, 0.0f);
+    render (*instance, in, out, 256, &changes);
+
+    EXPECT_EQ (out.left, in.left);
+    EXPECT_EQ (out.right, in.right);
+}
+
+//==============================================================================
+/** The parts of a saved VST3 state: the processor's bytes and JUCE's block. */
+struct SavedState
+{
+    explicit SavedState (const std::vector<std::uint8_t>& bytes)
+    {
+        if (bytes.size() < 9 || std::memcmp (bytes.data(), "VC2!", 4) != 0)
+            return;
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i)
+            length |= std::uint32_t (bytes[std::size_t (4 + i)]) << (8 * i);
+        if (bytes.size() < 9 + std::size_t (length))
+            return;
+        text.assign (reinterpret_cast<const char*> (bytes.data()) + 8, length);
+        terminated = bytes[8 + length] == 0;
+        processorBytes.assign (bytes.begin(), bytes.begin() + std::ptrdiff_t (9 + length));
+        trailer.assign (bytes.begin() + std::ptrdiff_t (9 + length), bytes.end());
+    }
+
+    /** JUCE's private-data block: eight zero bytes, data, 64-bit size, marker. */
+    bool trailerIsPrivateData() const
+    {
+        const std::string marker = "JUCEPrivateData";
+        if (trailer.size() < 8 + 8 + marker.size())
+            return false;
+        if (std::memcmp (trailer.data() + trailer.size() - marker.size(), marker.data(), marker.size()) != 0)
+            return false;
+        std::uint64_t size = 0;
+        const auto sizeAt = trailer.size() - marker.size() - 8;
+        for (int i = 0; i < 8; ++i)
+            size |= std::uint64_t (trailer[sizeAt + std::size_t (i)]) << (8 * i);
+        for (std::size_t i = 0; i < 8; ++i)
+            if (trailer[i] != 0)
+                return false;
+        return size == trailer.size() - 8 - 8 - marker.size();
+    }
+
+    std::string attribute (const std::string& name) const
+    {
+        const auto at = text.find (" " + name + "=\"");
+        if (at == std::string::npos)
+            return "<missing>";
+        const auto begin = at + name.size() + 3;
+        return text.substr (begin, text.find ('"', begin) - begin);
+    }
+
+    std::string text;
+    bool terminated = false;
+    std::vector<std::uint8_t> processorBytes, trailer;
+};
+
+TEST_F (Vst3InstanceTest, StateIsTheSettingsXmlFollowedByJucePrivateData)
+{
+    const SavedState state (instance->saveState());
+
+    ASSERT_FALSE (state.text.empty());
+    EXPECT_TRUE (state.terminated);
+    EXPECT_EQ (state.text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings cmp_mode=\"0.1111\" "
+                                 "thresh=\"0.8000\" ratio=\"1.0000\" attack=\"0.5000\" release=\"0.5000\" "
+                                 "sensbass=\"0.5000\" senslow=\"0.5000\" sensmid=\"0.5000\" senshigh=\"0.5000\" "
+                                 "output=\"0.5000\" link=\"1.0000\" limiter=\"0.0000\" listen=\"0.0000\" "
+                                 "extreme=\"0.0000\" date_modified=\"",
+                                 0),
+              0u)
+        << state.text;
+    EXPECT_EQ (state.text.find ('\n'), std::string::npos);
+    EXPECT_EQ (state.text.substr (state.text.size() - 2), "/>");
+    EXPECT_EQ (state.attribute ("plugin"), identity::pluginName);
+    EXPECT_EQ (state.attribute ("pluginversion"), "325");
+    EXPECT_EQ (state.attribute ("date_modified").size(), 20u);
+    EXPECT_EQ (state.text.find ("byps"), std::string::npos) << "the wrapper's bypass is not a processor parameter";
+    EXPECT_TRUE (state.trailerIsPrivateData());
+}
+
+TEST_F (Vst3InstanceTest, StateRoundTripCarriesParametersAndWrapperBypass)
+{
+    ASSERT_TRUE (instance->start (48000.0, 256));
+    const auto defaults = SavedState (instance->saveState());
+
+    ParameterChanges changes;
+    changes.set (identity::vst3ParameterId ("thresh"), 0.25);
+    changes.set (identity::vst3ParameterId ("limiter"), 1.0);
+    changes.set (bypassId, 1.0);
+    const StereoSignal in (256, 48000.0, 0.5f);
+    StereoSignal out (256, 48000.0, 0.0f);
+    render (*instance, in, out, 256, &changes);
+
+    const auto saved = instance->saveState();
+    const SavedState changed (saved);
+    EXPECT_EQ (changed.attribute ("thresh"), "0.2500");
+    EXPECT_EQ (changed.attribute ("limiter"), "1.0000");
+    EXPECT_EQ (changed.attribute ("samplerate"), "48000");
+    ASSERT_TRUE (changed.trailerIsPrivateData());
+    EXPECT_NE (changed.trailer, defaults.trailer) << "bypass state is kept in the private data";
+
+    Instance other (factory());
+    ASSERT_TRUE (other.complete());
+    ASSERT_EQ (other.restoreState (saved), kResultTrue);
+
+    const SavedState restored (other.saveState());
+    EXPECT_EQ (restored.attribute ("thresh"), "0.2500");
+    EXPECT_EQ (restored.attribute ("limiter"), "1.0000");
+    EXPECT_EQ (restored.trailer, changed.trailer);
+    EXPECT_NEAR (other.controller->getParamNormalized (identity::vst3ParameterId ("thresh")), 0.25, 1e-6);
+    EXPECT_EQ (other.controller->getParamNormalized (bypassId), 1.0);
+
+    // Restored bypass: audio passes untouched although the threshold is low.
+    ASSERT_TRUE (other.start (48000.0, 256));
+    StereoSignal passed (256, 48000.0, 0.0f);
+    render (other, in, passed, 256, nullptr);
+    EXPECT_EQ (passed.left, in.left);
+}
+} // namespace
