@@ -83,6 +83,10 @@ public:
         with '/'; empty for fewer than two pieces. */
     static std::string hostPathTail (const String& fullPath);
 
+    /** Written into every saved state as "plugin" and "pluginversion". */
+    static constexpr const char* pluginNameForState = "Brennik Morvek Compressor";
+    static constexpr int pluginVersionForState = 325;
+
     //==============================================================================
     /** Recomputes everything derived from the parameter values; runs on the
         audio thread between two frames. */
@@ -122,8 +126,9 @@ protected:
     int oversamplingFactor = 1;
     bool listenersRegistered = false;
 
-    /** Channel count the current oversampler was built for. */
+    /** Channel count and host-sample capacity of the current oversampler. */
     int builtChannelCount = 0;
+    size_t builtBlockSize = 0;
 
     /** Rebuilds the oversampler when the factor changed or the buffer has more
         channels than it was built for, and reports the new latency. */
@@ -136,10 +141,8 @@ protected:
     void ensureProgramList();
 
 private:
-    void processFrames (float* inLeft, float* inRight, float* outLeft, float* outRight,
-                        size_t numFrames, bool stereo) noexcept;
-    void processChunk (AudioBuffer<float>& buffer, int startSample, int numSamples,
-                       bool stereo) noexcept;
+    void processFrames (float* left, float* right, size_t numFrames, bool stereo);
+    void processOversampled (AudioBuffer<float>& buffer, bool stereo);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorBrennik)
 };

@@ -1,0 +1,258 @@
+#include "framework/AudioProcessorBrennik.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+ #include <pwd.h>
+ #include <unistd.h>
+#endif
+
+namespace juce
+{
+
+namespace
+{
+    constexpr uint32 wrappedXmlMagic = 0x21324356; // "VC2!"
+
+    // JUCE's parser recurses once per nesting level; a hostile state nested
+    // deeply enough would exhaust the host thread's stack.
+    constexpr int maxXmlNesting = 256;
+
+    /** Whether the element nesting of an XML text goes deeper than limit.
+        Counts start and end tags outside quoted attribute values, comments,
+        processing instructions and declarations. */
+    bool nestingExceeds (const String& text, int limit)
+    {
+        int depth = 0;
+        auto p = text.getCharPointer();
+
+        while (! p.isEmpty())
+        {
+            if (p.getAndAdvance() != '<')
+                continue;
+
+            const auto next = *p;
+
+            if (next == '!' || next == '?')
+                continue; // comment, CDATA, DOCTYPE or PI: may hold '<' but opens nothing
+
+            if (next == '/')
+            {
+                --depth;
+                continue;
+            }
+
+            juce_wchar quote = 0, previous = 0;
+
+            for (;;)
+            {
+                const auto c = p.getAndAdvance();
+
+                if (c == 0)
+                    return false;
+
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                }
+                else if (c == '>')
+                {
+                    if (previous != '/' && ++depth > limit)
+                        return true;
+                    break;
+                }
+
+                previous = c;
+            }
+        }
+
+        return false;
+    }
+
+    /** JUCE's getXmlFromBinary(), with the nesting guard before the parse. */
+    std::unique_ptr<XmlElement> parseWrappedXml (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8 || ByteOrder::littleEndianInt (data) != wrappedXmlMagic)
+            return {};
+
+        const auto textLength = (int) ByteOrder::littleEndianInt (addBytesToPointer (data, 4));
+
+        if (textLength <= 0)
+            return {};
+
+        const auto text = String::fromUTF8 (static_cast<const char*> (data) + 8, jmin (sizeInBytes - 8, textLength));
+
+        if (nestingExceeds (text, maxXmlNesting))
+            return {};
+
+        return parseXML (text);
+    }
+
+    /** The normalised value as "%.4f", always with a point. */
+    String formatStateValue (float value)
+    {
+        char digits[64] = {};
+        std::snprintf (digits, sizeof (digits), "%.4f", (double) value);
+        std::replace (std::begin (digits), std::end (digits), ',', '.'); // a host's numeric locale
+        return String (digits);
+    }
+
+    /** Clamped to 0..1; NaN gives 0. */
+    float clampedStateValue (float value)
+    {
+        const auto clamped = std::min (1.0f, std::max (0.0f, value));
+        return std::isnan (clamped) ? 0.0f : clamped;
+    }
+
+    String currentUtcTime()
+    {
+        const std::time_t now = std::time (nullptr);
+        std::tm broken {};
+        char text[30] = {};
+
+        if (now == (std::time_t) -1 || gmtime_r (&now, &broken) == nullptr
+            || std::strftime (text, sizeof (text), "%FT%TZ", &broken) == 0)
+            return "1970-01-01T00:00:00Z";
+
+        return String (text);
+    }
+
+    /** The name of the user running the host: the password database entry of
+        the effective user, else USER or LOGNAME; empty when none is known. */
+    String currentUserName()
+    {
+       #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        const long suggested = sysconf (_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> storage ((size_t) (suggested > 0 ? suggested : 16384));
+        passwd entry {};
+        passwd* found = nullptr;
+
+        if (getpwuid_r (geteuid(), &entry, storage.data(), storage.size(), &found) == 0
+            && found != nullptr && found->pw_name != nullptr && found->pw_name[0] != 0)
+            return String::fromUTF8 (found->pw_name);
+       #endif
+
+        for (const char* variable : { "USER", "LOGNAME" })
+            if (const char* value = std::getenv (variable); value != nullptr && value[0] != 0)
+                return String::fromUTF8 (value);
+
+        return {};
+    }
+
+    String sampleRateText (double rate)
+    {
+        // Truncated toward zero; a rate no int can hold is written as 0.
+        return String (rate > -2147483648.0 && rate < 2147483648.0 ? (int) rate : 0);
+    }
+}
+
+//==============================================================================
+std::vector<std::string> AudioProcessorBrennik::splitPath (const std::string& path)
+{
+    std::vector<std::string> pieces;
+    std::istringstream stream (path);
+    std::string piece;
+
+    while (std::getline (stream, piece, '/'))
+        pieces.push_back (piece);
+
+    return pieces;
+}
+
+std::string AudioProcessorBrennik::hostPathTail (const String& fullPath)
+{
+    const auto pieces = splitPath (fullPath.replace ("\\", "/").toStdString());
+    const auto n = (int) pieces.size();
+    const int start = std::max (1, std::min (n / 2, n - 1));
+    std::string tail;
+
+    for (int i = start; i < n; ++i)
+    {
+        if (i > start)
+            tail += '/';
+
+        tail += pieces[(size_t) i];
+    }
+
+    return tail;
+}
+
+void AudioProcessorBrennik::setSetting (String key, String value)
+{
+    settingsMap[key] = value;
+}
+
+//==============================================================================
+void AudioProcessorBrennik::getStateInformation (MemoryBlock& destData)
+{
+    XmlElement settings ("settings");
+
+    setSetting ("plugin", pluginNameForState);
+    setSetting ("pluginversion", String (pluginVersionForState));
+    setSetting ("date_modified", currentUtcTime());
+    setSetting ("daw", String::fromUTF8 (hostPathTail (File::getSpecialLocation (File::hostApplicationPath)
+                                                           .getFullPathName()).c_str()));
+    setSetting ("samplerate", sampleRateText (getSampleRate()));
+    setSetting ("username", currentUserName());
+
+    for (auto* parameter : getParameters())
+    {
+        if (auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter))
+        {
+            settings.setAttribute (withId->paramID, formatStateValue (withId->getValue()));
+            settingsMap.erase (withId->paramID);
+        }
+    }
+
+    for (const auto& [key, value] : settingsMap)
+        if (key.isNotEmpty()) // an empty name would make the element unreadable
+            settings.setAttribute (key, value);
+
+    copyXmlToBinary (settings, destData);
+}
+
+void AudioProcessorBrennik::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto settings = parseWrappedXml (data, sizeInBytes);
+        settings != nullptr && settings->getTagName().equalsIgnoreCase ("settings"))
+    {
+        for (auto* parameter : getParameters())
+        {
+            if (auto* withId = dynamic_cast<AudioProcessorParameterWithID*> (parameter))
+            {
+                // The first attribute of exactly that name; the number it begins
+                // with, 0 when it begins with none.
+                const auto value = settings->hasAttribute (withId->paramID)
+                                     ? (float) settings->getStringAttribute (withId->paramID).getDoubleValue()
+                                     : withId->getValue();
+
+                // Informs neither the host nor the listeners: needsUpdate below does.
+                withId->setValue (clampedStateValue (value));
+            }
+        }
+
+        settingsMap.clear();
+
+        for (int i = 0; i < settings->getNumAttributes(); ++i)
+        {
+            const auto name = settings->getAttributeName (i);
+            const auto value = settings->getAttributeValue (i);
+
+            if (name.isNotEmpty() && value.isNotEmpty())
+                setSetting (name, value);
+        }
+    }
+
+    needsUpdate.store (true, std::memory_order_release);
+}
+
+} // namespace juce
