@@ -319,7 +319,7 @@ TEST_F (Vst2HostTest, ProcessReplacingCompressesAStereoSignalAndReportsLatency)
     effect->setParameter (effect, 1, 0.2f); // threshold -30 dB
 
     constexpr int blockSize = 256;
-    constexpr std::size_t length = 9600;
+    constexpr std::size_t length = 38 * blockSize;
     dispatch (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     dispatch (effect, effSetBlockSize, 0, blockSize);
     dispatch (effect, effMainsChanged, 0, 1);
