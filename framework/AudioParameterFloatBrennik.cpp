@@ -47,7 +47,7 @@ AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String name, 
     numSteps = 0;
     setUnit (unitText.empty() ? unitForDisplayType (type) : unitText);
 
-    static_cast<AudioProcessorParameter&> (*this).setValue (normalisedDefault); // JUCE hides it here
+    static_cast<AudioProcessorParameter&> (*this).setValue (normalisedDefault); // JUCE's setter
     sendValueChangedMessageToListeners (normalisedDefault);
     defaultValue = normalisedDefault;
 }
@@ -65,7 +65,7 @@ AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String name, 
     numSteps = steps;
     modeNames = std::move (names);
 
-    static_cast<AudioProcessorParameter&> (*this).setValue (normalisedDefault); // JUCE hides it here
+    static_cast<AudioProcessorParameter&> (*this).setValue (normalisedDefault); // JUCE's setter
     sendValueChangedMessageToListeners (normalisedDefault);
     defaultValue = normalisedDefault;
 }

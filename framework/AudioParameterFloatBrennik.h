@@ -57,6 +57,13 @@ public:
 
     ~AudioParameterFloatBrennik() override;
 
+    // JUCE's float parameter hides these; callers use them directly (the
+    // normalised value, the default, the raw setter that notifies nobody).
+    using AudioProcessorParameter::getValue;
+    using AudioProcessorParameter::setValue;
+    using AudioProcessorParameter::getDefaultValue;
+    using AudioProcessorParameter::getText;
+
     /** The text of a normalised value by displayType; never shortened. */
     std::string formatValue (float normalisedValue) const;
 
