@@ -1,0 +1,129 @@
+#include "unit/state_test_support.h"
+#include <gtest/gtest.h>
+
+using namespace state_test;
+
+namespace
+{
+    constexpr float before = 0.3f; // every parameter's value before a restore
+
+    struct RestoreCase
+    {
+        const char* why;
+        std::string bytes;
+        bool accepted;     // the settings map was replaced
+        float thresh;      // "thresh" afterwards
+    };
+
+    std::string settings (const std::string& attributes) { return wrap (settingsText (attributes)); }
+
+    std::vector<RestoreCase> restoreCases()
+    {
+        const auto valid = settingsText ("thresh=\"0.25\"");
+
+        return {
+            { "empty data", {}, false, before },
+            { "header only", wrap ("").substr (0, 8), false, before },
+            { "eight bytes and the zero byte, length 0", wrap (""), false, before },
+            { "wrong magic", wrap (valid, -1, "VC3!"), false, before },
+            { "declared length 0", wrap (valid, 0), false, before },
+            { "declared length with the top bit set", wrap (valid, 0x80000010LL), false, before },
+            { "declared length past the data", wrap (valid, 100000), true, 0.25f },
+            { "text cut short", wrap (valid.substr (0, valid.size() - 6), 100000).substr (0, 8 + valid.size() - 6),
+              false, before },
+            { "plain XML without the wrapper", valid, false, before },
+            { "root with another tag", wrap (settingsText ("thresh=\"0.25\"", "preset")), false, before },
+            { "not XML at all", wrap ("settings thresh=0.25"), false, before },
+            { "upper-case root", wrap (settingsText ("thresh=\"0.25\"", "SETTINGS")), true, 0.25f },
+            { "mixed-case root", wrap (settingsText ("thresh=\"0.25\"", "Settings")), true, 0.25f },
+            { "a plain value", settings ("thresh=\"0.25\""), true, 0.25f },
+            { "not a number reads as 0", settings ("thresh=\"abc\""), true, 0.0f },
+            { "an empty value reads as 0", settings ("thresh=\"\""), true, 0.0f },
+            { "above 1 is clamped", settings ("thresh=\"1.5\""), true, 1.0f },
+            { "below 0 is clamped", settings ("thresh=\"-0.2\""), true, 0.0f },
+            { "NaN becomes 0", settings ("thresh=\"nan\""), true, 0.0f },
+            { "infinity becomes 1", settings ("thresh=\"inf\""), true, 1.0f },
+            { "minus infinity becomes 0", settings ("thresh=\"-INF\""), true, 0.0f },
+            { "leading number with trailing text", settings ("thresh=\"  0.75dB\""), true, 0.75f },
+            { "exponent form", settings ("thresh=\"5e-1\""), true, 0.5f },
+            { "huge exponent", settings ("thresh=\"1e400\""), true, 1.0f },
+            { "missing attribute keeps the value", settings ("ratio=\"0.1\""), true, before },
+            { "other letter case is not the parameter", settings ("THRESH=\"0.9\""), true, before },
+            { "the first of two equal names wins", settings ("thresh=\"0.1\" thresh=\"0.9\""), true, 0.1f },
+            { "no attributes at all", settings (""), true, before },
+            { "another product's state is accepted",
+              settings ("plugin=\"Other\" pluginversion=\"1\" thresh=\"0.6\""), true, 0.6f },
+            { "children and text are not looked at",
+              wrap ("<settings thresh=\"0.4\"><child thresh=\"0.9\"/>text</settings>"), true, 0.4f },
+        };
+    }
+}
+
+TEST (StateRestore, TableOfStates)
+{
+    for (const auto& c : restoreCases())
+    {
+        FrameworkTestProcessor processor;
+        processor.processSilence (2, 1);
+
+        for (auto* parameter : processor.getParameters())
+            parameter->setValue (before);
+
+        processor.setSetting ("marker", "kept");
+        ASSERT_FALSE (processor.needsUpdate);
+
+        restore (processor, c.bytes);
+
+        EXPECT_TRUE (processor.needsUpdate) << c.why;
+        EXPECT_FLOAT_EQ (valueOf (processor, "thresh"), c.thresh) << c.why;
+        EXPECT_EQ (processor.settingsMap.count ("marker") == 0, c.accepted) << c.why;
+
+        for (auto* parameter : processor.getParameters())
+        {
+            EXPECT_GE (parameter->getValue(), 0.0f) << c.why;
+            EXPECT_LE (parameter->getValue(), 1.0f) << c.why;
+        }
+    }
+}
+
+TEST (StateRestore, AcceptedStateReplacesTheSettingsMap)
+{
+    FrameworkTestProcessor processor;
+    processor.setSetting ("marker", "kept");
+    restore (processor, settings ("thresh=\"0.5\" THRESH=\"0.9\" colour=\"blue\" empty=\"\" colour=\"red\""));
+
+    const std::map<juce::String, juce::String> expected {
+        { "THRESH", "0.9" },  // not a parameter ID: a foreign entry
+        { "colour", "red" },  // the later of two equal names
+        { "thresh", "0.5" },  // parameters enter too; the next save drops them
+    };
+    EXPECT_EQ (processor.settingsMap, expected);
+}
+
+TEST (StateRestore, RestoreDoesNotNotifyTheListeners)
+{
+    FrameworkTestProcessor processor;
+    processor.processSilence (2, 1);
+    restore (processor, settings ("thresh=\"0.1\" ratio=\"0.2\""));
+
+    EXPECT_EQ (processor.listenerCalls, 0);
+    EXPECT_TRUE (processor.needsUpdate) << "the restore requests the update itself";
+}
+
+TEST (StateRestore, DeeplyNestedTextIsRejectedWithoutExhaustingTheStack)
+{
+    const auto nested = [] (int depth)
+    {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) { open += "<a q=\"/>\">"; close += "</a>"; }
+        return wrap ("<settings thresh=\"0.7\">" + open + close + "</settings>");
+    };
+
+    FrameworkTestProcessor processor;
+    restore (processor, nested (100));
+    EXPECT_FLOAT_EQ (valueOf (processor, "thresh"), 0.7f) << "ordinary nesting is accepted";
+
+    restore (processor, settings ("thresh=\"0.2\""));
+    restore (processor, nested (200000));
+    EXPECT_FLOAT_EQ (valueOf (processor, "thresh"), 0.2f) << "absurd nesting is rejected";
+}
