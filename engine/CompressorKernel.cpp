@@ -50,8 +50,8 @@ float MorvekCompressorAudioProcessor::highPassSidechain (int channel, float s) n
 
 float MorvekCompressorAudioProcessor::updateDetectorEnvelope (float exponent) noexcept
 {
-    // expf overflows above ~88.7 and an infinite envelope would never come
-    // back down; the bound also keeps a NaN out of the state.
+    // Unbounded, expf overflows above ~88.7 and an infinite envelope never
+    // comes back down; the final test also keeps a NaN out of the state.
     const float t = std::exp (exponent < maxDetectorExponent ? exponent : maxDetectorExponent);
     float envelope = gainState[0];
 

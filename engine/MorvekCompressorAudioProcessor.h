@@ -120,11 +120,12 @@ public:
     float envelopeReleaseWeight = 0.0f;   // modes 3 and 4: weight of a falling detector value
     float envelopeReleaseDecay = 0.0f;
 
-    /** Largest detector exponent of modes 3 and 4. expf of it, and every
-        envelope below it, stays far enough from the float range that the
-        envelope (also when handed to modes 0 and 1 as their gain state) and
-        the output remain finite. */
-    static constexpr float maxDetectorExponent = 80.0f;
+    /** Largest detector exponent of modes 3 and 4 (reached only by sidechains
+        some 15 dB over full scale). It bounds the envelope at exp (30): the
+        envelope, the gain it becomes in modes 0 and 1 after a mode change, and
+        the squares the meters accumulate of them all stay finite, and the
+        detector recovers when the signal falls. */
+    static constexpr float maxDetectorExponent = 30.0f;
 
 private:
     void createParameters();
