@@ -3,6 +3,7 @@
 #include "helpers/SignalGenerator.h"
 #include "helpers/ToleranceCompare.h"
 #include <cmath>
+#include <cstdio>
 
 using namespace testhelpers;
 
@@ -90,24 +91,33 @@ TEST_P (EngineKernelAtRate, ListenPassesTheFilteredSidechainInEveryMode)
     }
 }
 
-TEST_P (EngineKernelAtRate, ReleaseSettlesBelowUnityInSinglePrecision)
-{
-    const double rate = GetParam();
-    const float expected = rate == 48000.0 ? 0.9984512f : (rate == 96000.0 ? 0.9969025f : 0.0f);
-
-    if (expected == 0.0f)
-        GTEST_SKIP() << "settling values are known for 192 and 384 kHz oversampled";
-
-    ProcessorHarness h (rate);
-    h.processSilence (16);
-    h.processor.gainState[0] = h.processor.gainState[1] = 0.99f; // as after an attack
-    h.processSilence (h.samplesFor (0.6));
-    EXPECT_EQ (h.processor.gainState[0], expected);
-    h.processSilence (h.samplesFor (0.05));
-    EXPECT_EQ (h.processor.gainState[0], expected) << "and stays there";
-}
-
 INSTANTIATE_TEST_SUITE_P (HostRates, EngineKernelAtRate, ::testing::Values (44100.0, 48000.0, 96000.0));
+
+TEST (EngineKernel, ReleaseSettlesBelowUnityInSinglePrecision)
+{
+    // The release step stops once (1 - gainState) * releaseCoefficient is
+    // below half an ulp; where depends on the oversampled rate.
+    const std::pair<double, const char*> cases[] = {
+        { 48000.0, "0.9984512" },  // 192 kHz oversampled
+        { 96000.0, "0.9969025" },  // 384 kHz oversampled
+    };
+
+    for (auto [rate, expected] : cases)
+    {
+        ProcessorHarness h (rate);
+        h.processSilence (16);
+        h.processor.gainState[0] = h.processor.gainState[1] = 0.99f; // as after an attack
+        h.processSilence (h.samplesFor (0.6));
+
+        const float settled = h.processor.gainState[0];
+        char text[32];
+        std::snprintf (text, sizeof (text), "%.7g", (double) settled);
+        EXPECT_STREQ (text, expected) << rate;
+
+        h.processSilence (h.samplesFor (0.05));
+        EXPECT_EQ (h.processor.gainState[0], settled) << "and stays there, " << rate;
+    }
+}
 
 TEST (EngineKernel, CompressingModesReduceALoudSignalAndReportIt)
 {
