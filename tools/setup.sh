@@ -16,3 +16,13 @@ cp -R "$vst3" "$HOME/.vst3/"
 cp "$vst2" "$HOME/.vst/"
 echo "installed: $HOME/.vst3/Brennik Morvek Compressor.vst3"
 echo "installed: $HOME/.vst/Brennik Morvek Compressor 32bit.so"
+
+# A short demo through the installed VST3 module: a drum-like signal,
+# compressed with threshold -20 dB and ratio about 5:1.
+demo_dir=build/demo
+mkdir -p "$demo_dir"
+./build/x64/tools/brennik-render \
+    --plugin "$HOME/.vst3/Brennik Morvek Compressor.vst3" \
+    --generate "$demo_dir/demo-in.wav" --seconds 4 \
+    --out "$demo_dir/demo-out.wav" \
+    thresh=0.4 ratio=0.7

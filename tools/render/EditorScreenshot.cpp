@@ -89,6 +89,7 @@ bool saveEditorScreenshot (juce::AudioPluginInstance& plugin, const juce::AudioB
         return false;
     }
 
+    png.getParentDirectory().createDirectory();
     png.deleteFile();
     juce::FileOutputStream stream (png);
     juce::PNGImageFormat format;

@@ -93,7 +93,9 @@ bool parse (const juce::StringArray& args, Options& options, juce::String& error
 bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& sampleRate, juce::String& error)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    auto stream = file.createInputStream();
+    std::unique_ptr<juce::AudioFormatReader> reader (stream != nullptr ? wav.createReaderFor (stream.release(), true)
+                                                                       : nullptr);
     if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples < 1
         || reader->lengthInSamples > std::numeric_limits<int>::max())
     {
@@ -110,6 +112,7 @@ bool readWav (const juce::File& file, juce::AudioBuffer<float>& buffer, double& 
 
 bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, juce::String& error)
 {
+    file.getParentDirectory().createDirectory();
     file.deleteFile();
     auto stream = file.createOutputStream();
     juce::WavAudioFormat wav;
