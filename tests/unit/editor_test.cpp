@@ -10,6 +10,13 @@
 
 namespace
 {
+    /** Text checks need an installed font; the 32-bit build run under
+        emulation may find none (its font-folder scan can come back empty). */
+    bool canDrawText()
+    {
+        return ! juce::Font::findAllTypefaceNames().isEmpty();
+    }
+
     void ensureGui()
     {
         static auto* gui = new juce::ScopedJuceInitialiser_GUI();
@@ -268,6 +275,9 @@ TEST_F (EditorFixture, BackgroundHeaderAndMeters)
     processor.outputMeter->configure (176400.0f);
     image = snapshot();
     EXPECT_EQ (image.getPixelAt (646, 200), juce::Colour (0xff000000)) << "configured output meter";
+
+    if (! canDrawText())
+        GTEST_SKIP() << "no font installed for this build: captions not checked";
 
     // Captions and title: bright text in the first knob's caption strip and the title box.
     const auto hasBrightPixel = [&image] (juce::Rectangle<int> area)

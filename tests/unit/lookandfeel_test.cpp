@@ -8,6 +8,13 @@
 
 namespace
 {
+    /** Text checks need an installed font; the 32-bit build run under
+        emulation may find none (its font-folder scan can come back empty). */
+    bool canDrawText()
+    {
+        return ! juce::Font::findAllTypefaceNames().isEmpty();
+    }
+
     void ensureGui()
     {
         static auto* gui = new juce::ScopedJuceInitialiser_GUI();
@@ -167,6 +174,11 @@ TEST (BrennikLookAndFeel, TextButtonGeometry)
     EXPECT_EQ (image.getPixelAt (99, 2), juce::Colour (0xff000000));
     EXPECT_EQ (image.getPixelAt (99, 1), background);
 
+    EXPECT_EQ (lf.getTextButtonFont (button, 24).getHeight(), 18.0f);
+
+    if (! canDrawText())
+        GTEST_SKIP() << "no font installed for this build: text placement not checked";
+
     // The text (0xffb0b0b0) stays inside (11, 7, 84, 12).
     juce::Rectangle<int> textPixels;
     for (int y = 0; y < 24; ++y)
@@ -177,8 +189,6 @@ TEST (BrennikLookAndFeel, TextButtonGeometry)
 
     EXPECT_FALSE (textPixels.isEmpty());
     EXPECT_TRUE (juce::Rectangle<int> (11, 7, 84, 12).expanded (1).contains (textPixels)) << textPixels.toString();
-
-    EXPECT_EQ (lf.getTextButtonFont (button, 24).getHeight(), 18.0f);
 }
 
 TEST (BrennikLookAndFeel, ToggledTextButtonIsLighter)

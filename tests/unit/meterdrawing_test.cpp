@@ -9,6 +9,13 @@
 
 namespace
 {
+    /** Text checks need an installed font; the 32-bit build run under
+        emulation may find none (its font-folder scan can come back empty). */
+    bool canDrawText()
+    {
+        return ! juce::Font::findAllTypefaceNames().isEmpty();
+    }
+
     void ensureGui()
     {
         static auto* gui = new juce::ScopedJuceInitialiser_GUI();
@@ -177,6 +184,9 @@ TEST (MeterDrawing, EqualBarsLeaveNoPeakSegment)
 
 TEST (MeterDrawing, OutputReadoutColourAndPlace)
 {
+    if (! canDrawText())
+        GTEST_SKIP() << "no font installed for this build";
+
     struct Case { float decibels; juce::Colour colour; };
     for (const auto& c : { Case { -6.0206f, juce::Colour (0xffbbff00) }, Case { 0.0f, juce::Colour (0xffff3010) } })
     {
@@ -247,6 +257,9 @@ TEST (MeterDrawing, OutputScaleLabelSetsBySize)
 
 TEST (MeterDrawing, ScaleLabelTexts)
 {
+    if (! canDrawText())
+        GTEST_SKIP() << "no font installed for this build";
+
     struct Case { float d; const char* text; const char* wrong; };
     const Case cases[] = {
         { 0.0f, "0 dB", "+0 dB" },
@@ -366,6 +379,9 @@ TEST (MeterDrawing, ReductionScaleLabelSetsBySize)
 
 TEST (MeterDrawing, ReductionReadout)
 {
+    if (! canDrawText())
+        GTEST_SKIP() << "no font installed for this build";
+
     struct Case { float left, right, decibels; bool shown; juce::Colour colour; int top; const char* why; };
     const Case cases[] = {
         { 0.0f, 0.5f, -6.0206f, true, juce::Colour (0xffe0e0e0), 122, "right channel alone, placed by 0.5" },
