@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -43,6 +47,34 @@ bool sameId (const TUID a, const FUID& b)
     TUID bytes;
     b.toTUID (bytes);
     return std::memcmp (a, bytes, sizeof (TUID)) == 0;
+}
+
+/** The last n - n/2 pieces of this executable's path: what "daw" should hold. */
+std::string hostPathTail()
+{
+    char path[PATH_MAX] = {};
+    if (readlink ("/proc/self/exe", path, sizeof (path) - 1) <= 0)
+        return {};
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (const char* c = path;; ++c)
+    {
+        if (*c == '/' || *c == 0)
+        {
+            pieces.push_back (piece);
+            piece.clear();
+            if (*c == 0)
+                break;
+        }
+        else
+        {
+            piece += *c;
+        }
+    }
+    std::string tail;
+    for (auto i = pieces.size() / 2; i < pieces.size(); ++i)
+        tail += (tail.empty() ? "" : "/") + pieces[i];
+    return tail;
 }
 
 std::string textOf (const char* field, std::size_t size)
@@ -540,6 +572,9 @@ TEST_F (Vst3InstanceTest, StateIsTheSettingsXmlFollowedByJucePrivateData)
     EXPECT_EQ (state.attribute ("plugin"), identity::pluginName);
     EXPECT_EQ (state.attribute ("pluginversion"), "325");
     EXPECT_EQ (state.attribute ("date_modified").size(), 20u);
+    EXPECT_EQ (state.attribute ("daw"), hostPathTail());
+    const auto* user = getpwuid (geteuid());
+    EXPECT_EQ (state.attribute ("username"), user != nullptr ? user->pw_name : "");
     EXPECT_EQ (state.text.find ("byps"), std::string::npos) << "the wrapper's bypass is not a processor parameter";
     EXPECT_TRUE (state.trailerIsPrivateData());
 }
