@@ -118,33 +118,41 @@ std::vector<Case> matrix()
 
 //==============================================================================
 /** Parameters of a case: a low threshold so that every mode works hard, the
-    shortest attack and release so that recovery is quick (mode 2 smooths its
-    detector with both); everything else at defaults. */
+    extreme ranges with the shortest attack and release, so that recovery is
+    quick and the detector weights of modes 3 and 4 go past 1 at low rates;
+    everything else at defaults. */
 std::vector<double> parametersFor (const Case& c)
 {
     std::vector<double> values = { 1.0 / 9.0, 0.8, 1.0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 1.0, 0.0, 0.0, 0.0 };
     values[0] = c.mode / 9.0;
-    values[1] = 0.5; // threshold -15 dB
-    values[3] = 0.0; // attack at its shortest
-    values[4] = 0.0; // release at its shortest
+    values[1] = 0.5;  // threshold -15 dB
+    values[3] = 0.0;  // attack at its shortest
+    values[4] = 0.0;  // release at its shortest
     values[11] = c.limiter ? 1.0 : 0.0;
+    values[13] = 1.0; // extreme ranges
     return values;
 }
 
 /** Seconds after which the kernel state has forgotten the hostile input.
-    Modes 0 to 2 release with a time constant of 1 / (0.5 e^4) s at the
-    shortest release; the envelope of modes 3 and 4 falls by a weight of
-    50000 c^2 per frame (c the release coefficient), from at most e^30. */
+    Modes 0 and 1 release with a time constant of 1 / (0.5 e^6) s at the
+    shortest extreme release; mode 2 smooths its detector at 30 Hz; the
+    envelope of modes 3 and 4 falls by a weight of 50000 c^2 per frame (c the
+    release coefficient per frame), from at most e^30. */
 double recoverySeconds (const Case& c)
 {
-    const double releasePerSecond = 0.5 * std::exp (4.0);
+    const double releasePerSecond = 0.5 * std::exp (6.0);
+    const double release = 8.0 / releasePerSecond;
+
+    if (c.mode == 2)
+        return std::max (release, 0.3);
+
     if (c.mode != 3 && c.mode != 4)
-        return 8.0 / releasePerSecond;
+        return release;
 
     const double frameRate = 4.0 * c.rate;
     const double coefficient = releasePerSecond / frameRate;
     const double weightPerFrame = 50000.0 * coefficient * coefficient;
-    return 40.0 / (weightPerFrame * frameRate) + 8.0 / releasePerSecond;
+    return 40.0 / (weightPerFrame * frameRate) + release;
 }
 
 /** Fills the channels with the hostile input. */
@@ -287,7 +295,16 @@ void runCase (const Case& c)
 class HostileInput : public ::testing::TestWithParam<int>
 {
 protected:
-    void SetUp() override { ASSERT_NE (vst3Module().factory(), nullptr) << vst3Module().error(); }
+    void SetUp() override
+    {
+        ASSERT_NE (vst3Module().factory(), nullptr) << vst3Module().error();
+        // Keeps JUCE's message thread alive from one instance to the next.
+        keepAlive = std::make_unique<Vst3Instance> (*vst3Module().factory());
+    }
+
+    void TearDown() override { keepAlive.reset(); }
+
+    std::unique_ptr<Vst3Instance> keepAlive;
 };
 
 TEST_P (HostileInput, OutputStaysFiniteAndRecovers)
