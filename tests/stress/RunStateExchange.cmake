@@ -1,7 +1,9 @@
 # Saves states in one module and checks them in the other, both ways.
-# Arguments: SAVER and CHECKER (command lines as lists, emulator included),
+# Arguments: SAVER and CHECKER (command lines split at spaces, emulator included),
 # WORK_DIR, COUNT and SEED; SAVER2/CHECKER2 give the opposite direction.
-function(exchange saver checker file)
+function(exchange saver_line checker_line file)
+    separate_arguments(saver UNIX_COMMAND "${saver_line}")
+    separate_arguments(checker UNIX_COMMAND "${checker_line}")
     execute_process(COMMAND ${saver} dump "${file}" ${COUNT} ${SEED} RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "saving states failed (${result}): ${saver}")
