@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <thread>
@@ -34,13 +35,15 @@ using Clock = std::chrono::steady_clock;
 
 struct ThreadStress : ::testing::Test
 {
-    static void SetUpTestSuite()
-    {
-        // Kept for the whole process: JUCE's GUI state is not meant to be torn down and rebuilt.
-        static auto* gui = new juce::ScopedJuceInitialiser_GUI();
-        juce::ignoreUnused (gui);
-    }
+    // JUCE is shut down before the process exits, so that its timer thread
+    // has stopped when static objects go.
+    static void SetUpTestSuite() { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { gui.reset(); }
+
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 };
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> ThreadStress::gui;
 
 /** Runs pending messages (timers, async updates) on this, the message thread. */
 void pumpMessages (Clock::time_point until)
@@ -197,6 +200,9 @@ TEST_F (ThreadStress, AudioAutomationStateAndEditorThreadsAtOnce)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (automations.load(), 0);
     EXPECT_GT (restores.load(), 0);
+    EXPECT_TRUE (processor.outputMeter->updated) << "the editor's timer never ran";
+    std::printf ("%d blocks, %d automation rounds, %d state restores\n", blocks.load(), automations.load(),
+                 restores.load());
 
     // Afterwards the processor still saves and restores exactly.
     const float values[] = { 0.3333f, 0.25f, 0.5f, 0.75f, 0.125f, 0.0f, 1.0f, 0.5f, 0.5f, 0.625f, 0.0f, 1.0f, 0.0f, 1.0f };
