@@ -25,6 +25,21 @@ inline float applyRatio (float gain, float exponent) noexcept
     return std::pow (gain, exponent);
 }
 
+/** The read-only half of the parameter's poll: whether its value differs
+    from the one its last reported change recorded (NaN counts as unchanged). */
+inline bool movedSinceLastPoll (const juce::AudioParameterFloatBrennik& param) noexcept
+{
+    const float current = param.get();
+    return current < param.lastPolledValue || current > param.lastPolledValue;
+}
+
+/** Runs a sidechain band, skipping the call while the band is inactive (it would pass the values). */
+inline void runBand (PeakingFilter& band, float (&e)[2]) noexcept
+{
+    if (band.active)
+        band.processStereo (e[0], e[1]);
+}
+
 /** One channel of the sine limiter: returns the output and sets the gain it applied. */
 inline float limitSample (float v, float& gain) noexcept
 {
@@ -69,15 +84,33 @@ float MorvekCompressorAudioProcessor::updateDetectorEnvelope (float exponent) no
     return envelope;
 }
 
+void MorvekCompressorAudioProcessor::pollParameterChanges() noexcept
+{
+    // A parameter that has not moved would answer its poll with false and no
+    // side effect, so the usual frame, where nothing moved, only compares.
+    bool anyMoved = false;
+
+    for (auto* param : polledParameters)
+        anyMoved |= movedSinceLastPoll (*param);
+
+    if (! anyMoved)
+        return;
+
+    // Only the first changed parameter records its new value in a frame; the
+    // others are found in later frames.
+    for (auto* param : polledParameters)
+    {
+        if (param->hasChangedSinceLastPoll())
+        {
+            needsUpdate.store (true, std::memory_order_relaxed);
+            return;
+        }
+    }
+}
+
 StereoSample MorvekCompressorAudioProcessor::processStereoSample (StereoSample input)
 {
-    // Change poll: the first changed parameter requests an update before the next frame.
-    if (modeParam->hasChangedSinceLastPoll() || thresholdParam->hasChangedSinceLastPoll()
-        || ratioParam->hasChangedSinceLastPoll() || attackParam->hasChangedSinceLastPoll()
-        || releaseParam->hasChangedSinceLastPoll() || sensBassParam->hasChangedSinceLastPoll()
-        || sensLowsParam->hasChangedSinceLastPoll() || sensMidsParam->hasChangedSinceLastPoll()
-        || sensHighsParam->hasChangedSinceLastPoll() || outputParam->hasChangedSinceLastPoll())
-        needsUpdate.store (true, std::memory_order_relaxed);
+    pollParameterChanges();
 
     const float x[2] { input.left, input.right };
 
@@ -86,9 +119,9 @@ StereoSample MorvekCompressorAudioProcessor::processStereoSample (StereoSample i
     float e[2] { highPassSidechain (0, feedbackDetection ? previousOutput[0] : x[0]),
                  highPassSidechain (1, feedbackDetection ? previousOutput[1] : x[1]) };
 
-    highsFilter->processStereo (e[0], e[1]);
-    midsFilter->processStereo (e[0], e[1]);
-    lowsFilter->processStereo (e[0], e[1]);
+    runBand (*highsFilter, e);
+    runBand (*midsFilter, e);
+    runBand (*lowsFilter, e);
 
     float g[2] { 1.0f, 1.0f };
     float p[2];

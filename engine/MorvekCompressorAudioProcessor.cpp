@@ -19,6 +19,8 @@ MorvekCompressorAudioProcessor::MorvekCompressorAudioProcessor()
     limiterReductionMeter = new VuMeterReduction();
 
     createParameters();
+    polledParameters = { modeParam, thresholdParam, ratioParam, attackParam, releaseParam,
+                         sensBassParam, sensLowsParam, sensMidsParam, sensHighsParam, outputParam };
     needsUpdate.store (true, std::memory_order_relaxed);
 }
 

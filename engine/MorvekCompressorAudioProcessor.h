@@ -6,6 +6,7 @@
 #include "engine/PeakingFilter.h"
 #include "engine/SmoothingFilter.h"
 #include "editor/VuMeter.h"
+#include <array>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,12 @@ public:
 
 private:
     void createParameters();
+
+    /** The per-frame change poll: requests an update when a polled parameter changed. */
+    void pollParameterChanges() noexcept;
+
+    /** The ten continuous and mode parameters in poll order; the switches are not polled. */
+    std::array<juce::AudioParameterFloatBrennik*, 10> polledParameters {};
 
     /** One channel of the sidechain high-pass: returns s minus its low-pass. */
     float highPassSidechain (int channel, float s) noexcept;

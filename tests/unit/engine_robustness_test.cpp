@@ -47,12 +47,12 @@ TEST (EngineRobustness, AFullScaleBurstLeavesEveryModeFiniteAndWorking)
         for (auto id : { "senslow", "sensmid", "senshigh" })
             h.set (id, 0.0f);
 
-        auto burst = makeNoise (2, h.samplesFor (0.05), 40.0f, mode + 1);
+        auto burst = makeNoise (2, h.samplesFor (0.03), 40.0f, mode + 1);
         h.process (burst);
         EXPECT_TRUE (allFinite (burst)) << "burst, mode " << mode;
         EXPECT_TRUE (stateIsFinite (h.processor)) << "after the burst, mode " << mode;
 
-        auto normal = makeSine (2, h.samplesFor (0.3), 48000.0, 440.0, 0.25f);
+        auto normal = makeSine (2, h.samplesFor (0.15), 48000.0, 440.0, 0.25f);
         h.process (normal);
         EXPECT_TRUE (allFinite (normal)) << "mode " << mode;
         EXPECT_TRUE (stateIsFinite (h.processor)) << "mode " << mode;

@@ -1,0 +1,155 @@
+// 10 s of 48 kHz stereo noise in 512-sample blocks, through the processor at
+// its defaults and in modes 0 to 4, and through JUCE's stock chain (the same
+// 4x oversampler around juce::dsp::Compressor) and the oversampler alone.
+// Counters: "realtime" is seconds of audio per second of wall time, "vs_stock"
+// the time relative to the stock chain's fastest run (it runs first). Each
+// benchmark repeats; the "min" rows are the least disturbed runs.
+
+#include <benchmark/benchmark.h>
+#include "engine/MorvekCompressorAudioProcessor.h"
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace
+{
+constexpr double hostRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double audioSeconds = 10.0;
+
+const juce::AudioBuffer<float>& noise()
+{
+    static const auto buffer = []
+    {
+        juce::AudioBuffer<float> b (2, (int) (hostRate * audioSeconds));
+        juce::Random random (42);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+
+        return b;
+    }();
+
+    return buffer;
+}
+
+double stockSecondsPerRun = 0.0;
+
+/** Runs processBlock over the whole noise, block by block, in a scratch buffer. */
+void runBlocks (benchmark::State& state, const std::function<void (juce::AudioBuffer<float>&)>& processBlock,
+                bool isStock = false)
+{
+    const auto& source = noise();
+    juce::AudioBuffer<float> scratch (2, blockSize);
+    double seconds = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+
+        for (int pos = 0; pos + blockSize <= source.getNumSamples(); pos += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                scratch.copyFrom (ch, 0, source, ch, pos, blockSize);
+
+            processBlock (scratch);
+        }
+
+        benchmark::DoNotOptimize (scratch.getReadPointer (0)[0]);
+        seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    const double perRun = seconds / (double) state.iterations();
+
+    if (isStock)
+        stockSecondsPerRun = stockSecondsPerRun > 0.0 ? std::min (stockSecondsPerRun, perRun) : perRun;
+
+    state.counters["realtime"] = audioSeconds / perRun;
+
+    if (stockSecondsPerRun > 0.0)
+        state.counters["vs_stock"] = perRun / stockSecondsPerRun;
+}
+
+std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler()
+{
+    auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+    os->initProcessing (blockSize);
+    return os;
+}
+
+void stockChain (benchmark::State& state)
+{
+    auto os = makeOversampler();
+    juce::dsp::Compressor<float> compressor;
+    compressor.prepare ({ hostRate * 4.0, (juce::uint32) blockSize * 4, 2 });
+    compressor.setThreshold (-12.0f);
+    compressor.setRatio (4.0f);
+    compressor.setAttack (5.0f);
+    compressor.setRelease (100.0f);
+
+    runBlocks (state, [&] (juce::AudioBuffer<float>& buffer)
+               {
+                   juce::dsp::AudioBlock<float> block (buffer);
+                   auto up = os->processSamplesUp (block);
+                   compressor.process (juce::dsp::ProcessContextReplacing<float> (up));
+                   os->processSamplesDown (block);
+               }, true);
+}
+
+void oversamplerAlone (benchmark::State& state)
+{
+    auto os = makeOversampler();
+
+    runBlocks (state, [&] (juce::AudioBuffer<float>& buffer)
+               {
+                   juce::dsp::AudioBlock<float> block (buffer);
+                   os->processSamplesUp (block);
+                   os->processSamplesDown (block);
+               });
+}
+
+/** mode < 0: the parameter defaults. */
+void processor (benchmark::State& state, int mode)
+{
+    MorvekCompressorAudioProcessor p;
+    p.setRateAndBufferSizeDetails (hostRate, blockSize);
+    p.prepareToPlay (hostRate, blockSize);
+
+    if (mode >= 0)
+        p.modeParam->setValueNotifyingHost ((float) mode / 9.0f);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> warmUp (2, blockSize);
+    warmUp.clear();
+    p.processBlock (warmUp, midi);
+
+    runBlocks (state, [&] (juce::AudioBuffer<float>& buffer) { p.processBlock (buffer, midi); });
+}
+} // namespace
+
+void configure (benchmark::internal::Benchmark* b)
+{
+    b->Unit (benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions (5)
+        ->ReportAggregatesOnly (true)
+        ->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+}
+
+int main (int argc, char** argv)
+{
+    configure (benchmark::RegisterBenchmark ("stock_chain", stockChain));
+    configure (benchmark::RegisterBenchmark ("oversampler_alone", oversamplerAlone));
+    configure (benchmark::RegisterBenchmark ("engine_defaults", processor, -1));
+
+    for (int mode = 0; mode <= 4; ++mode)
+        configure (benchmark::RegisterBenchmark (("engine_mode" + std::to_string (mode)).c_str(), processor, mode));
+
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
