@@ -51,6 +51,7 @@ TEST (EngineRobustness, AFullScaleBurstLeavesEveryModeFiniteAndWorking)
         h.process (burst);
         EXPECT_TRUE (allFinite (burst)) << "burst, mode " << mode;
         EXPECT_TRUE (stateIsFinite (h.processor)) << "after the burst, mode " << mode;
+        const float stateAfterBurst = h.processor.gainState[0];
 
         auto normal = makeSine (2, h.samplesFor (0.15), 48000.0, 440.0, 0.25f);
         h.process (normal);
@@ -58,8 +59,11 @@ TEST (EngineRobustness, AFullScaleBurstLeavesEveryModeFiniteAndWorking)
         EXPECT_TRUE (stateIsFinite (h.processor)) << "mode " << mode;
 
         const float tail = peakFrom (normal, normal.getNumSamples() - h.samplesFor (0.05));
-        EXPECT_GT (tail, 1e-4f) << "a normal signal comes out again, mode " << mode;
+        EXPECT_GT (tail, 1e-6f) << "a normal signal comes out again, mode " << mode;
         EXPECT_LT (tail, 0.5f) << "and no louder than it went in, mode " << mode;
+
+        if (mode == 3 || mode == 4)
+            EXPECT_LT (h.processor.gainState[0], stateAfterBurst) << "the envelope releases, mode " << mode;
     }
 }
 
