@@ -63,7 +63,9 @@ TEST (EngineRobustness, AFullScaleBurstLeavesEveryModeFiniteAndWorking)
         EXPECT_LT (tail, 0.5f) << "and no louder than it went in, mode " << mode;
 
         if (mode == 3 || mode == 4)
+        {
             EXPECT_LT (h.processor.gainState[0], stateAfterBurst) << "the envelope releases, mode " << mode;
+        }
     }
 }
 
