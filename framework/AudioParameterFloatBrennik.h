@@ -81,7 +81,17 @@ public:
     /** A copy of the slot names (allocates). */
     std::vector<std::string> getModeNames() const;
 
-    int getNumSteps() const noexcept { return numSteps; }
+    // Deliberately not JUCE's const getNumSteps(): hosts must keep seeing a
+    // continuous parameter, so this one only serves the knob's set-up.
+   #if defined (__clang__)
+    #pragma clang diagnostic push
+    #pragma clang diagnostic ignored "-Woverloaded-virtual"
+   #endif
+    /** The number of mode slots (0 for a ranged parameter). */
+    int getNumSteps() noexcept { return numSteps; }
+   #if defined (__clang__)
+    #pragma clang diagnostic pop
+   #endif
 
     /** The normalised default. */
     float getDefault() const noexcept { return defaultValue; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 
@@ -18,16 +19,24 @@ namespace
 {
     constexpr uint32 wrappedXmlMagic = 0x21324356; // "VC2!"
 
-    // JUCE's parser recurses once per nesting level; a hostile state nested
+    // JUCE's parser recurses once per nesting level, so a hostile state nested
     // deeply enough would exhaust the host thread's stack.
     constexpr int maxXmlNesting = 256;
 
-    /** Whether the element nesting of an XML text goes deeper than limit.
-        Counts start and end tags outside quoted attribute values, comments,
-        processing instructions and declarations. */
-    bool nestingExceeds (const String& text, int limit)
+    bool startsWith (CharPointer_UTF8 p, const char* literal)
+    {
+        return CharacterFunctions::compareUpTo (p, CharPointer_ASCII (literal), (int) std::strlen (literal)) == 0;
+    }
+
+    /** Whether JUCE's parser can be trusted with a text. Rejects nesting deeper
+        than maxXmlNesting, a processing instruction anywhere but before the
+        first element (one inside an element makes the parser loop forever) and
+        document type declarations (their entities can expand into such markup).
+        Our own states contain none of these. */
+    bool isSafeToParse (const String& text)
     {
         int depth = 0;
+        bool seenElement = false;
         auto p = text.getCharPointer();
 
         while (! p.isEmpty())
@@ -35,12 +44,32 @@ namespace
             if (p.getAndAdvance() != '<')
                 continue;
 
-            const auto next = *p;
+            if (*p == '?')
+            {
+                if (seenElement)
+                    return false;
+                continue;
+            }
 
-            if (next == '!' || next == '?')
-                continue; // comment, CDATA, DOCTYPE or PI: may hold '<' but opens nothing
+            if (*p == '!')
+            {
+                const char* close = startsWith (p, "!--") ? "-->" : startsWith (p, "![CDATA[") ? "]]>" : nullptr;
 
-            if (next == '/')
+                if (close == nullptr)
+                    return false;
+
+                const int end = p.indexOf (CharPointer_ASCII (close));
+
+                if (end < 0)
+                    return true; // unterminated: the parse fails on its own
+
+                p += end;
+                continue;
+            }
+
+            seenElement = true;
+
+            if (*p == '/')
             {
                 --depth;
                 continue;
@@ -53,7 +82,7 @@ namespace
                 const auto c = p.getAndAdvance();
 
                 if (c == 0)
-                    return false;
+                    return true;
 
                 if (quote != 0)
                 {
@@ -66,8 +95,8 @@ namespace
                 }
                 else if (c == '>')
                 {
-                    if (previous != '/' && ++depth > limit)
-                        return true;
+                    if (previous != '/' && ++depth > maxXmlNesting)
+                        return false;
                     break;
                 }
 
@@ -75,10 +104,10 @@ namespace
             }
         }
 
-        return false;
+        return true;
     }
 
-    /** JUCE's getXmlFromBinary(), with the nesting guard before the parse. */
+    /** JUCE's getXmlFromBinary(), refusing texts its parser cannot handle safely. */
     std::unique_ptr<XmlElement> parseWrappedXml (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8 || ByteOrder::littleEndianInt (data) != wrappedXmlMagic)
@@ -89,9 +118,17 @@ namespace
         if (textLength <= 0)
             return {};
 
-        const auto text = String::fromUTF8 (static_cast<const char*> (data) + 8, jmin (sizeInBytes - 8, textLength));
+        const auto* textBytes = static_cast<const char*> (data) + 8;
+        const int textSize = jmin (sizeInBytes - 8, textLength);
 
-        if (nestingExceeds (text, maxXmlNesting))
+        // JUCE's parser trusts the lead byte of every UTF-8 sequence; a broken
+        // one would make it read past the end of the text.
+        if (! CharPointer_UTF8::isValidString (textBytes, textSize))
+            return {};
+
+        const auto text = String::fromUTF8 (textBytes, textSize);
+
+        if (! isSafeToParse (text))
             return {};
 
         return parseXML (text);

@@ -7,6 +7,14 @@ cd "$(dirname "$0")/.."
 ./tools/build-config.sh x64 -DBRENNIK_BUILD_TOOLS=ON -DBRENNIK_BUILD_BENCH=ON
 ./tools/build-config.sh x86 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386.cmake \
     -DBRENNIK_PEER_X64_BUILD="$PWD/build/x64"
+# Fuzzing of the state restore, with the unit tests under AddressSanitizer and
+# UBSan. Only those two targets: sanitized plug-in modules cannot link.
+export CCACHE_BASEDIR="$PWD"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Release -DBRENNIK_FUZZ=ON \
+    -DBRENNIK_SANITIZE=fuzzer-no-link,address,undefined > build/fuzz.configure.log 2>&1 \
+    || { tail -n 40 build/fuzz.configure.log; exit 1; }
+cmake --build build/fuzz -j "$(nproc)" --target unit_tests state_fuzzer > build/fuzz.build.log 2>&1 \
+    || { grep -E "error|Error" build/fuzz.build.log | head -n 40; exit 1; }
 
 # Thread stress under ThreadSanitizer: only the stress tests and the shared code
 # they link (the plug-in modules cannot link the sanitizer runtime).
@@ -16,10 +24,10 @@ CCACHE_BASEDIR="$PWD" cmake --build build/tsan -j "$(nproc)" --target stress_tes
     || { grep -E "error|Error" build/tsan.build.log | head -n 40; exit 1; }
 
 passed=0; failed=0; status=0
-for config in x64 x86 tsan; do
+for config in x64 x86 fuzz tsan; do
     echo "== tests: $config"
     log="build/$config.ctest.log"
-    case "$config" in tsan) labels="threads" ;; *) labels="" ;; esac
+    case "$config" in fuzz) labels="unit|fuzz" ;; tsan) labels="threads" ;; *) labels="" ;; esac
     (cd "build/$config" && ctest --output-on-failure --timeout 900 -j "$(nproc)" ${labels:+-L "$labels"}) > "$log" 2>&1 || status=1
     tail -n 25 "$log"
     summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$log" | tail -n 1 || true)

@@ -66,6 +66,8 @@ TEST (FrameworkParameter, ModeListKeepsStepsAndNamesApart)
     EXPECT_EQ (p->getNumSteps(), 10);
     EXPECT_EQ (p->getModeNames(), (std::vector<std::string> { "Soft", "Hard" }));
     EXPECT_FALSE (p->isDiscrete()) << "hosts see a continuous parameter";
+    const juce::AudioProcessorParameter& asJuce = *p;
+    EXPECT_EQ (asJuce.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
     EXPECT_EQ (p->getModeIndex(), 1);
 }
 

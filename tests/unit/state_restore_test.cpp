@@ -34,6 +34,18 @@ namespace
             { "plain XML without the wrapper", valid, false, before },
             { "root with another tag", wrap (settingsText ("thresh=\"0.25\"", "preset")), false, before },
             { "not XML at all", wrap ("settings thresh=0.25"), false, before },
+            { "text that is not UTF-8", wrap ("<settings thresh=\"0.25\" a=\"\x93\xff\xff\xff\xff\xff\"/>"),
+              false, before },
+            { "a UTF-8 sequence cut by the declared length", wrap ("<settings thresh=\"0.25\"/>\xc3\xa9", 26),
+              false, before },
+            { "a processing instruction inside the element",
+              wrap ("<settings thresh=\"0.25\"><a/>x<?pi?>y</settings>"), false, before },
+            { "a document type declaration",
+              wrap ("<!DOCTYPE settings [<!ENTITY v \"0.5\">]><settings thresh=\"&v;\"/>"), false, before },
+            { "comments and character data inside are fine",
+              wrap ("<settings thresh=\"0.25\"><!-- <?x?> --><![CDATA[<?y?>]]></settings>"), true, 0.25f },
+            { "a zero byte ends the text", wrap (std::string ("<settings thresh=\"0.25\"/>\0junk", 31)),
+              true, 0.25f },
             { "upper-case root", wrap (settingsText ("thresh=\"0.25\"", "SETTINGS")), true, 0.25f },
             { "mixed-case root", wrap (settingsText ("thresh=\"0.25\"", "Settings")), true, 0.25f },
             { "a plain value", settings ("thresh=\"0.25\""), true, 0.25f },
@@ -83,6 +95,30 @@ TEST (StateRestore, TableOfStates)
             EXPECT_GE (parameter->getValue(), 0.0f) << c.why;
             EXPECT_LE (parameter->getValue(), 1.0f) << c.why;
         }
+    }
+}
+
+TEST (StateRestore, FuzzFindingsStayFixed)
+{
+    // Inputs the restore fuzzer found; each once crashed or misbehaved.
+    const char* findings[] = {
+        // Broken UTF-8 made JUCE's parser read past the end of the text.
+        "VkMyIT4AAAA8P3htbCB2ZXJzaW9uPaIxLjAiIGVuY29kaW5nPSJVVEYtOCI/PiA8U0VUVEk+IDxTRVRUSU6T//////////////////////9TIHJhIi8+AA==",
+        // A processing instruction between texts inside an element made it loop forever.
+        "VkMyIVIAAAA8c2V0dGluZ3MgdGhyZXNoPSIwLjQiPjxjaGlsZCBhPSIxIiM+dGUtLTw/eG1sIHZlcnNpb249IjEuMCIgZW5jb2Rpbmc9IlVURi02Ij8+NiI/PgA=",
+    };
+
+    for (const char* base64 : findings)
+    {
+        juce::MemoryOutputStream decoded;
+        ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, base64));
+
+        FrameworkTestProcessor processor;
+        processor.setStateInformation (decoded.getData(), (int) decoded.getDataSize());
+
+        EXPECT_TRUE (processor.needsUpdate);
+        for (auto* parameter : processor.getParameters())
+            EXPECT_TRUE (parameter->getValue() >= 0.0f && parameter->getValue() <= 1.0f) << base64;
     }
 }
 
