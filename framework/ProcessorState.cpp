@@ -19,92 +19,72 @@ namespace
 {
     constexpr uint32 wrappedXmlMagic = 0x21324356; // "VC2!"
 
-    // JUCE's parser recurses once per nesting level, so a hostile state nested
-    // deeply enough would exhaust the host thread's stack.
-    constexpr int maxXmlNesting = 256;
+    // JUCE's parser recurses once per nesting level; bounding the number of
+    // tags bounds the depth, so a hostile state cannot exhaust the stack.
+    constexpr int maxMarkupCount = 256;
 
     bool startsWith (CharPointer_UTF8 p, const char* literal)
     {
         return CharacterFunctions::compareUpTo (p, CharPointer_ASCII (literal), (int) std::strlen (literal)) == 0;
     }
 
-    /** Whether JUCE's parser can be trusted with a text. Rejects nesting deeper
-        than maxXmlNesting, a processing instruction anywhere but before the
-        first element (one inside an element makes the parser loop forever) and
-        document type declarations (their entities can expand into such markup).
-        Our own states contain none of these. */
+    /** Whether every "&#" reference is complete: decimal or "x" and hex digits,
+        then ';'. JUCE's parser steps past the end of the text on a hex
+        reference that stops short. */
+    bool characterReferencesAreComplete (const String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            if (p.getAndAdvance() != '&' || *p != '#')
+                continue;
+
+            ++p;
+            const bool hex = (*p == 'x' || *p == 'X');
+
+            if (hex)
+                ++p;
+
+            int digits = 0;
+
+            while (hex ? CharacterFunctions::getHexDigitValue (*p) >= 0 : CharacterFunctions::isDigit (*p))
+            {
+                ++p;
+                ++digits;
+            }
+
+            if (digits == 0 || digits > (hex ? 8 : 12) || *p != ';')
+                return false;
+        }
+
+        return true;
+    }
+
+    /** Whether JUCE's parser can be trusted with a text. Refused, whatever the
+        context: more than maxMarkupCount '<' characters, a processing
+        instruction other than a leading declaration (one after an element's
+        text makes the parser loop forever), a document type declaration (its
+        entities can expand into such markup) and an incomplete character
+        reference. Our own states contain none of these. */
     bool isSafeToParse (const String& text)
     {
-        int depth = 0;
-        bool seenElement = false;
-        auto p = text.getCharPointer();
+        int markupCount = 0;
 
-        while (! p.isEmpty())
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
             if (p.getAndAdvance() != '<')
                 continue;
 
-            if (*p == '?')
-            {
-                if (seenElement)
-                    return false;
-                continue;
-            }
+            if (++markupCount > maxMarkupCount)
+                return false;
 
-            if (*p == '!')
-            {
-                const char* close = startsWith (p, "!--") ? "-->" : startsWith (p, "![CDATA[") ? "]]>" : nullptr;
+            if (*p == '?' && markupCount > 1)
+                return false;
 
-                if (close == nullptr)
-                    return false;
-
-                const int end = p.indexOf (CharPointer_ASCII (close));
-
-                if (end < 0)
-                    return true; // unterminated: the parse fails on its own
-
-                p += end;
-                continue;
-            }
-
-            seenElement = true;
-
-            if (*p == '/')
-            {
-                --depth;
-                continue;
-            }
-
-            juce_wchar quote = 0, previous = 0;
-
-            for (;;)
-            {
-                const auto c = p.getAndAdvance();
-
-                if (c == 0)
-                    return true;
-
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    if (previous != '/' && ++depth > maxXmlNesting)
-                        return false;
-                    break;
-                }
-
-                previous = c;
-            }
+            if (*p == '!' && ! startsWith (p, "!--") && ! startsWith (p, "![CDATA["))
+                return false;
         }
 
-        return true;
+        return characterReferencesAreComplete (text);
     }
 
     /** JUCE's getXmlFromBinary(), refusing texts its parser cannot handle safely. */

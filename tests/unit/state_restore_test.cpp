@@ -20,6 +20,9 @@ namespace
     std::vector<RestoreCase> restoreCases()
     {
         const auto valid = settingsText ("thresh=\"0.25\"");
+        std::string manyTags;
+        for (int i = 0; i < 300; ++i)
+            manyTags += "<a/>";
 
         return {
             { "empty data", {}, false, before },
@@ -43,7 +46,16 @@ namespace
             { "a document type declaration",
               wrap ("<!DOCTYPE settings [<!ENTITY v \"0.5\">]><settings thresh=\"&v;\"/>"), false, before },
             { "comments and character data inside are fine",
-              wrap ("<settings thresh=\"0.25\"><!-- <?x?> --><![CDATA[<?y?>]]></settings>"), true, 0.25f },
+              wrap ("<settings thresh=\"0.25\"><!-- c --><![CDATA[<d>]]></settings>"), true, 0.25f },
+            { "too much markup to be a state",
+              wrap ("<settings thresh=\"0.25\">" + manyTags + "</settings>"),
+              false, before },
+            { "a hex character reference at the end of the text", wrap ("<settings thresh=\"0.25\">&#x"),
+              false, before },
+            { "a character reference without its semicolon", wrap ("<settings thresh=\"0.25\" a=\"&#65\"/>"),
+              false, before },
+            { "complete character references are fine", wrap ("<settings thresh=\"0.25\" a=\"&#65;&#xe9;\"/>"),
+              true, 0.25f },
             { "a zero byte ends the text", wrap (std::string ("<settings thresh=\"0.25\"/>\0junk", 31)),
               true, 0.25f },
             { "upper-case root", wrap (settingsText ("thresh=\"0.25\"", "SETTINGS")), true, 0.25f },
@@ -104,6 +116,10 @@ TEST (StateRestore, FuzzFindingsStayFixed)
     const char* findings[] = {
         // Broken UTF-8 made JUCE's parser read past the end of the text.
         "VkMyIT4AAAA8P3htbCB2ZXJzaW9uPaIxLjAiIGVuY29kaW5nPSJVVEYtOCI/PiA8U0VUVEk+IDxTRVRUSU6T//////////////////////9TIHJhIi8+AA==",
+        // The same, after an attribute without quotes.
+        "VkMyIVIAAAA8c2V0dGdpIG5zdGhyZXNoPSIwLjQiPjxjaGlsZCBhc2Vuc2xvdz0tLTw/eG1sIHZlcnNpb249IjEuMCIgZW5jbmRnaW89IlVURi02Ij8+NiI/PgA=",
+        // A hex character reference cut short made JUCE's parser read past the text.
+        "VkMyIVIAAAA8c2V0dEluZ3MgdGhyZXNoPSIwLjQiPjxjaGlsZCBhPSIxIiM+dGUtPHNldHRJbmdzIHRocmVjaD0iMC40Ij48Y2hpbGQgYT0iMSIjPnQmI3hlLXgtTjRqdWNlMjlBdWRpb1Byb2Nlc3NvclBhcmFtZQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ1kaW5nPSJVVEYtOCI/PiA8c2V0dDYiPz4A",
         // A processing instruction between texts inside an element made it loop forever.
         "VkMyIVIAAAA8c2V0dGluZ3MgdGhyZXNoPSIwLjQiPjxjaGlsZCBhPSIxIiM+dGUtLTw/eG1sIHZlcnNpb249IjEuMCIgZW5jb2Rpbmc9IlVURi02Ij8+NiI/PgA=",
     };
@@ -157,7 +173,7 @@ TEST (StateRestore, DeeplyNestedTextIsRejectedWithoutExhaustingTheStack)
 
     FrameworkTestProcessor processor;
     restore (processor, nested (100));
-    EXPECT_FLOAT_EQ (valueOf (processor, "thresh"), 0.7f) << "ordinary nesting is accepted";
+    EXPECT_FLOAT_EQ (valueOf (processor, "thresh"), 0.7f) << "moderate nesting is accepted";
 
     restore (processor, settings ("thresh=\"0.2\""));
     restore (processor, nested (200000));
