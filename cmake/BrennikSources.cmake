@@ -44,7 +44,8 @@ function(brennik_add_plugin target)
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
     target_link_libraries(${target}
         PRIVATE
-            juce::juce_audio_utils
+            juce::juce_audio_processors
+            juce::juce_gui_basics
             juce::juce_dsp
         PUBLIC
             juce::juce_recommended_config_flags)
