@@ -3,7 +3,7 @@
 // mode with the limiter on and off. The output must stay finite, and once
 // the hostile input stops a normal signal must come out as it does from an
 // instance that never saw it, within the time the release setting gives.
-#include "Vst3Instance.h"
+#include "vst3/Vst3Instance.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 
 namespace
 {
-using namespace stress;
+using namespace vst3host;
 
 constexpr std::uint32_t matrixSeed = 0x5EED0007;
 constexpr int numShards = 8;
@@ -200,7 +200,7 @@ std::vector<std::vector<float>> normalSignal (int numChannels, std::size_t lengt
 /** Processes [from, to) of the channels in place in blocks of blockSize;
     a block size of 0 sends an empty call before every 64-sample block.
     Returns false when a call fails. */
-bool processRange (Vst3Instance& instance, std::vector<std::vector<float>>& channels, std::size_t from,
+bool processRange (Instance& instance, std::vector<std::vector<float>>& channels, std::size_t from,
                    std::size_t to, int32 blockSize)
 {
     const bool emptyCalls = blockSize == 0;
@@ -237,9 +237,9 @@ double rms (const std::vector<float>& x, std::size_t from, std::size_t to)
     return std::sqrt (sum / double (to - from));
 }
 
-std::unique_ptr<Vst3Instance> startedInstance (const Case& c, int32 announcedMax)
+std::unique_ptr<Instance> startedInstance (const Case& c, int32 announcedMax)
 {
-    auto instance = std::make_unique<Vst3Instance> (*vst3Module().factory());
+    auto instance = std::make_unique<Instance> (*builtModule().factory());
     if (! instance->complete() || ! instance->start (c.channels, c.rate, announcedMax)
         || instance->setParameters (parametersFor (c)) != kResultTrue)
         return nullptr;
@@ -297,14 +297,14 @@ class HostileInput : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        ASSERT_NE (vst3Module().factory(), nullptr) << vst3Module().error();
+        ASSERT_NE (builtModule().factory(), nullptr) << builtModule().error();
         // Keeps JUCE's message thread alive from one instance to the next.
-        keepAlive = std::make_unique<Vst3Instance> (*vst3Module().factory());
+        keepAlive = std::make_unique<Instance> (*builtModule().factory());
     }
 
     void TearDown() override { keepAlive.reset(); }
 
-    std::unique_ptr<Vst3Instance> keepAlive;
+    std::unique_ptr<Instance> keepAlive;
 };
 
 TEST_P (HostileInput, OutputStaysFiniteAndRecovers)

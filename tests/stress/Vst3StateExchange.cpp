@@ -2,27 +2,27 @@
 // module for random parameter sets ("dump"), or restores states saved by
 // another module into fresh instances and checks values and audio ("check").
 #include "StateExchange.h"
-#include "Vst3Instance.h"
+#include "vst3/Vst3Instance.h"
 
 #include <cstdlib>
 #include <memory>
 
 namespace
 {
-using namespace stress;
+using namespace vst3host;
 
-std::unique_ptr<Vst3Instance> newInstance()
+std::unique_ptr<Instance> newInstance()
 {
-    auto instance = std::make_unique<Vst3Instance> (*vst3Module().factory());
+    auto instance = std::make_unique<Instance> (*builtModule().factory());
     return instance->complete() ? std::move (instance) : nullptr;
 }
 
-bool start (Vst3Instance& instance)
+bool start (Instance& instance)
 {
     return instance.start (2, exchange::sampleRate, exchange::blockSize);
 }
 
-std::vector<std::vector<float>> render (Vst3Instance& instance)
+std::vector<std::vector<float>> render (Instance& instance)
 {
     auto channels = exchange::testSignal();
     for (int start = 0; start < exchange::renderLength; start += exchange::blockSize)
@@ -72,7 +72,10 @@ int check (const exchange::Arguments& args)
         if (restored->restoreState (file.states[std::size_t (set)]) != kResultTrue)
             report.fail (set, "setState refused the state");
         for (int i = 0; i < exchange::numParameters; ++i)
-            report.checkValue (set, i, restored->parameter (vst3ParameterId (parameterIds[i])), expected[std::size_t (i)]);
+        {
+            const auto id = identity::vst3ParameterId (identity::parameters[i].id);
+            report.checkValue (set, i, restored->parameter (id), expected[std::size_t (i)]);
+        }
 
         if (! start (*restored) || ! start (*direct) || direct->setParameters (expected) != kResultTrue)
             return 1;
@@ -90,13 +93,13 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: %s dump|check FILE [COUNT SEED]\n", argv[0]);
         return 2;
     }
-    if (vst3Module().factory() == nullptr)
+    if (builtModule().factory() == nullptr)
     {
-        std::fprintf (stderr, "vst3: %s\n", vst3Module().error().c_str());
+        std::fprintf (stderr, "vst3: %s\n", builtModule().error().c_str());
         return 1;
     }
     // Keeps JUCE's message thread alive between instances; it would otherwise
     // stop and start again for every one.
-    Vst3Instance keepAlive (*vst3Module().factory());
+    Instance keepAlive (*builtModule().factory());
     return args.command == "dump" ? dump (args) : check (args);
 }

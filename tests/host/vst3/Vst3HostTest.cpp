@@ -1,7 +1,7 @@
 // Loads the built VST3 module as a host does and checks what a host sees:
 // factory, class list, parameters, audio processing and the saved state.
 #include "PluginIdentity.h"
-#include "vst3/Vst3Host.h"
+#include "vst3/Vst3Instance.h"
 
 #include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/vst/vsttypes.h"
@@ -33,14 +33,9 @@ struct ExpectedClass
 
 // JUCE 7's wrapper registers the audio module and the controller only.
 const ExpectedClass expectedClasses[] = {
-    { kVstAudioEffectClass, "Fx|Dynamics", 0x9182FAEB },
-    { kVstComponentControllerClass, "Fx|Dynamics", 0x1234ABCD },
+    { kVstAudioEffectClass, "Fx|Dynamics", audioModuleClassWord },
+    { kVstComponentControllerClass, "Fx|Dynamics", controllerClassWord },
 };
-
-FUID classIdFor (uint32 classWord)
-{
-    return FUID (0xABCDEF01, classWord, identity::manufacturerCode, identity::pluginCode);
-}
 
 bool sameId (const TUID a, const FUID& b)
 {
@@ -166,128 +161,6 @@ TEST_F (Vst3HostTest, UnknownClassIdCreatesNothing)
 }
 
 //==============================================================================
-/** One plug-in instance: component and controller, connected as hosts do. */
-class Instance
-{
-public:
-    explicit Instance (IPluginFactory& factory)
-    {
-        TUID componentId;
-        classIdFor (expectedClasses[0].classWord).toTUID (componentId);
-        if (factory.createInstance (componentId, Vst::IComponent::iid, component.out()) != kResultOk
-            || component->initialize (&host) != kResultOk)
-            return;
-
-        processor.queryFrom (component.get());
-
-        TUID controllerId;
-        if (component->getControllerClassId (controllerId) != kResultOk
-            || factory.createInstance (controllerId, Vst::IEditController::iid, controller.out()) != kResultOk
-            || controller->initialize (&host) != kResultOk)
-            return;
-
-        controller->setComponentHandler (&handler);
-
-        componentConnection.queryFrom (component.get());
-        controllerConnection.queryFrom (controller.get());
-        if (componentConnection && controllerConnection)
-        {
-            componentConnection->connect (controllerConnection.get());
-            controllerConnection->connect (componentConnection.get());
-        }
-
-        MemoryStream state;
-        if (component->getState (&state) == kResultOk)
-        {
-            state.seek (0, IBStream::kIBSeekSet, nullptr);
-            controller->setComponentState (&state);
-        }
-    }
-
-    ~Instance()
-    {
-        if (processing)
-            processor->setProcessing (false);
-        if (active)
-            component->setActive (false);
-        if (componentConnection && controllerConnection)
-        {
-            componentConnection->disconnect (controllerConnection.get());
-            controllerConnection->disconnect (componentConnection.get());
-        }
-        if (controller)
-            controller->terminate();
-        if (component)
-            component->terminate();
-    }
-
-    bool complete() const { return component && processor && controller && componentConnection && controllerConnection; }
-
-    /** Prepares stereo processing of 32-bit blocks at the given rate. */
-    bool start (double sampleRate, int32 maxBlock)
-    {
-        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, sampleRate };
-        if (processor->setupProcessing (setup) != kResultOk)
-            return false;
-        component->activateBus (Vst::kAudio, Vst::kInput, 0, true);
-        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
-        active = component->setActive (true) == kResultOk;
-        processing = processor->setProcessing (true) == kResultOk;
-        return active;
-    }
-
-    /** Runs one block from the two input channels into the two output channels. */
-    tresult process (const float* inL, const float* inR, float* outL, float* outR, int32 numSamples,
-                     ParameterChanges* changes = nullptr)
-    {
-        float* inputs[] = { const_cast<float*> (inL), const_cast<float*> (inR) };
-        float* outputs[] = { outL, outR };
-        Vst::AudioBusBuffers inBus {};
-        inBus.numChannels = 2;
-        inBus.channelBuffers32 = inputs;
-        Vst::AudioBusBuffers outBus {};
-        outBus.numChannels = 2;
-        outBus.channelBuffers32 = outputs;
-
-        Vst::ProcessData data {};
-        data.processMode = Vst::kRealtime;
-        data.symbolicSampleSize = Vst::kSample32;
-        data.numSamples = numSamples;
-        data.numInputs = 1;
-        data.numOutputs = 1;
-        data.inputs = &inBus;
-        data.outputs = &outBus;
-        data.inputParameterChanges = changes;
-        return processor->process (data);
-    }
-
-    std::vector<std::uint8_t> saveState()
-    {
-        MemoryStream stream;
-        EXPECT_EQ (component->getState (&stream), kResultOk);
-        return stream.data;
-    }
-
-    tresult restoreState (const std::vector<std::uint8_t>& bytes)
-    {
-        MemoryStream stream (bytes);
-        const auto result = component->setState (&stream);
-        MemoryStream again (bytes);
-        controller->setComponentState (&again);
-        return result;
-    }
-
-    HostApplication host;
-    ComponentHandler handler;
-    Ptr<Vst::IComponent> component;
-    Ptr<Vst::IAudioProcessor> processor;
-    Ptr<Vst::IEditController> controller;
-    Ptr<Vst::IConnectionPoint> componentConnection;
-    Ptr<Vst::IConnectionPoint> controllerConnection;
-    bool active = false;
-    bool processing = false;
-};
-
 /** A stereo test signal: a 1 kHz sine at the given peak, the right channel inverted. */
 struct StereoSignal
 {
@@ -317,9 +190,9 @@ void render (Instance& instance, const StereoSignal& in, StereoSignal& out, int3
     for (std::size_t start = 0; start < in.left.size(); start += std::size_t (blockSize))
     {
         const auto n = int32 (std::min<std::size_t> (std::size_t (blockSize), in.left.size() - start));
-        ASSERT_EQ (instance.process (in.left.data() + start, in.right.data() + start, out.left.data() + start,
-                                     out.right.data() + start, n, start == 0 ? changes : nullptr),
-                   kResultTrue);
+        const float* inputs[] = { in.left.data() + start, in.right.data() + start };
+        float* outputs[] = { out.left.data() + start, out.right.data() + start };
+        ASSERT_EQ (instance.process (inputs, outputs, n, start == 0 ? changes : nullptr), kResultTrue);
     }
 }
 
@@ -343,7 +216,7 @@ TEST_F (Vst3InstanceTest, ControllerClassIsTheListedController)
 {
     TUID controllerId;
     ASSERT_EQ (instance->component->getControllerClassId (controllerId), kResultTrue);
-    EXPECT_TRUE (sameId (controllerId, classIdFor (0x1234ABCD)));
+    EXPECT_TRUE (sameId (controllerId, classIdFor (controllerClassWord)));
 }
 
 TEST_F (Vst3InstanceTest, OneStereoBusEachWayAndNoEventBuses)
@@ -452,7 +325,7 @@ TEST_F (Vst3InstanceTest, DefaultParameterTextsMatchTheDefaults)
 
 TEST_F (Vst3InstanceTest, ProcessesAt48kAndReportsTheOversamplerLatency)
 {
-    ASSERT_TRUE (instance->start (48000.0, 512));
+    ASSERT_TRUE (instance->start (2, 48000.0, 512));
     EXPECT_EQ (instance->processor->getTailSamples(), 0u);
     EXPECT_EQ (instance->processor->getLatencySamples(), 0u) << "latency is reported once the oversampler is built";
 
@@ -475,7 +348,7 @@ TEST_F (Vst3InstanceTest, ProcessesAt48kAndReportsTheOversamplerLatency)
 
 TEST_F (Vst3InstanceTest, LowThresholdSentThroughProcessCompresses)
 {
-    ASSERT_TRUE (instance->start (48000.0, 256));
+    ASSERT_TRUE (instance->start (2, 48000.0, 256));
 
     ParameterChanges changes;
     changes.set (identity::vst3ParameterId ("thresh"), 0.2); // -30 dB
@@ -489,7 +362,7 @@ TEST_F (Vst3InstanceTest, LowThresholdSentThroughProcessCompresses)
 
 TEST_F (Vst3InstanceTest, BypassParameterPassesAudioUntouched)
 {
-    ASSERT_TRUE (instance->start (48000.0, 256));
+    ASSERT_TRUE (instance->start (2, 48000.0, 256));
 
     ParameterChanges changes;
     changes.set (bypassId, 1.0);
@@ -581,7 +454,7 @@ TEST_F (Vst3InstanceTest, StateIsTheSettingsXmlFollowedByJucePrivateData)
 
 TEST_F (Vst3InstanceTest, StateRoundTripCarriesParametersAndWrapperBypass)
 {
-    ASSERT_TRUE (instance->start (48000.0, 256));
+    ASSERT_TRUE (instance->start (2, 48000.0, 256));
     const auto defaults = SavedState (instance->saveState());
 
     ParameterChanges changes;
@@ -612,7 +485,7 @@ TEST_F (Vst3InstanceTest, StateRoundTripCarriesParametersAndWrapperBypass)
     EXPECT_EQ (other.controller->getParamNormalized (bypassId), 1.0);
 
     // Restored bypass: audio passes untouched although the threshold is low.
-    ASSERT_TRUE (other.start (48000.0, 256));
+    ASSERT_TRUE (other.start (2, 48000.0, 256));
     StereoSignal passed (256, 48000.0, 0.0f);
     render (other, in, passed, 256, nullptr);
     EXPECT_EQ (passed.left, in.left);

@@ -1,46 +1,19 @@
 #include "Vst3Instance.h"
 
-#include "pluginterfaces/base/funknown.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
-#include <memory>
-
-namespace stress
+namespace vst3host
 {
-namespace
+Module& builtModule()
 {
-    FUID audioModuleClassId()
-    {
-        const auto code = [] (const char (&c)[5])
-        {
-            return (uint32 (uint8 (c[0])) << 24) | (uint32 (uint8 (c[1])) << 16) | (uint32 (uint8 (c[2])) << 8)
-                 | uint32 (uint8 (c[3]));
-        };
-        return FUID (0xABCDEF01, 0x9182FAEB, code ("Brnk"), code ("Q7mv"));
-    }
-} // namespace
-
-const char* const parameterIds[14] = { "cmp_mode", "thresh",   "ratio",  "attack",  "release", "sensbass", "senslow",
-                                       "sensmid",  "senshigh", "output", "link",    "limiter", "listen",   "extreme" };
-
-vst3host::Module& vst3Module()
-{
-    static vst3host::Module module (BRENNIK_VST3_MODULE);
+    static Module module (BRENNIK_VST3_MODULE);
     return module;
 }
 
-Vst::ParamID vst3ParameterId (const char* id)
-{
-    uint32 h = 0;
-    for (; *id != 0; ++id)
-        h = 31u * h + uint32 (uint8 (*id));
-    return h & 0x7FFFFFFFu;
-}
-
-Vst3Instance::Vst3Instance (IPluginFactory& factory)
+Instance::Instance (IPluginFactory& factory)
 {
     TUID componentId;
-    audioModuleClassId().toTUID (componentId);
+    classIdFor (audioModuleClassWord).toTUID (componentId);
     if (factory.createInstance (componentId, Vst::IComponent::iid, component.out()) != kResultOk
         || component->initialize (&host) != kResultOk)
         return;
@@ -62,9 +35,16 @@ Vst3Instance::Vst3Instance (IPluginFactory& factory)
         componentConnection->connect (controllerConnection.get());
         controllerConnection->connect (componentConnection.get());
     }
+
+    MemoryStream state;
+    if (component->getState (&state) == kResultOk)
+    {
+        state.seek (0, IBStream::kIBSeekSet, nullptr);
+        controller->setComponentState (&state);
+    }
 }
 
-Vst3Instance::~Vst3Instance()
+Instance::~Instance()
 {
     if (processing)
         processor->setProcessing (false);
@@ -81,12 +61,12 @@ Vst3Instance::~Vst3Instance()
         component->terminate();
 }
 
-bool Vst3Instance::complete() const
+bool Instance::complete() const
 {
     return component && processor && controller && componentConnection && controllerConnection;
 }
 
-bool Vst3Instance::start (int numChannels, double sampleRate, int32 maxBlock)
+bool Instance::start (int numChannels, double sampleRate, int32 maxBlock)
 {
     channels = numChannels;
     Vst::SpeakerArrangement arrangement = numChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
@@ -104,10 +84,11 @@ bool Vst3Instance::start (int numChannels, double sampleRate, int32 maxBlock)
     return active;
 }
 
-tresult Vst3Instance::process (float* const* buffers, int32 numSamples, vst3host::ParameterChanges* changes)
+tresult Instance::process (const float* const* in, float* const* out, int32 numSamples, ParameterChanges* changes)
 {
-    float* inputs[] = { buffers[0], buffers[channels - 1] };
-    float* outputs[] = { buffers[0], buffers[channels - 1] };
+    // The SDK's buffers are not const; the plug-in only reads its inputs.
+    float* inputs[] = { const_cast<float*> (in[0]), const_cast<float*> (in[channels - 1]) };
+    float* outputs[] = { out[0], out[channels - 1] };
     Vst::AudioBusBuffers inBus {};
     inBus.numChannels = channels;
     inBus.channelBuffers32 = inputs;
@@ -127,13 +108,14 @@ tresult Vst3Instance::process (float* const* buffers, int32 numSamples, vst3host
     return processor->process (data);
 }
 
-tresult Vst3Instance::setParameters (const std::vector<double>& values)
+tresult Instance::setParameters (const std::vector<double>& values)
 {
-    vst3host::ParameterChanges changes;
-    for (std::size_t i = 0; i < values.size() && i < std::size (parameterIds); ++i)
+    ParameterChanges changes;
+    for (std::size_t i = 0; i < values.size() && i < std::size (identity::parameters); ++i)
     {
-        changes.set (vst3ParameterId (parameterIds[i]), values[i]);
-        controller->setParamNormalized (vst3ParameterId (parameterIds[i]), values[i]);
+        const auto id = identity::vst3ParameterId (identity::parameters[i].id);
+        changes.set (id, values[i]);
+        controller->setParamNormalized (id, values[i]);
     }
 
     Vst::ProcessData data {};
@@ -143,25 +125,25 @@ tresult Vst3Instance::setParameters (const std::vector<double>& values)
     return processor->process (data);
 }
 
-double Vst3Instance::parameter (Vst::ParamID id) const
+double Instance::parameter (Vst::ParamID id) const
 {
     return controller->getParamNormalized (id);
 }
 
-std::vector<std::uint8_t> Vst3Instance::saveState()
+std::vector<std::uint8_t> Instance::saveState()
 {
-    vst3host::MemoryStream stream;
+    MemoryStream stream;
     if (component->getState (&stream) != kResultOk)
         return {};
     return stream.data;
 }
 
-tresult Vst3Instance::restoreState (const std::vector<std::uint8_t>& bytes)
+tresult Instance::restoreState (const std::vector<std::uint8_t>& bytes)
 {
-    vst3host::MemoryStream stream (bytes);
+    MemoryStream stream (bytes);
     const auto result = component->setState (&stream);
-    vst3host::MemoryStream again (bytes);
+    MemoryStream again (bytes);
     controller->setComponentState (&again);
     return result;
 }
-} // namespace stress
+} // namespace vst3host

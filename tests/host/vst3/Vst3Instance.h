@@ -1,34 +1,41 @@
 #pragma once
 // One instance of the built VST3 module as a host drives it: component and
 // controller connected, a bus layout, processing set up, blocks of mono or
-// stereo audio with parameter changes. Uses the host-level test's loader.
-#include "vst3/Vst3Host.h"
+// stereo audio with parameter changes, saved and restored states.
+#include "../PluginIdentity.h"
+#include "Vst3Host.h"
+
+#include "pluginterfaces/base/funknown.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace stress
+namespace vst3host
 {
-using namespace Steinberg;
+/** JUCE's class ID of one of the plug-in's classes: a fixed first word, the
+    class's word, then the manufacturer and plug-in codes. */
+inline FUID classIdFor (uint32 classWord)
+{
+    return FUID (0xABCDEF01, classWord, identity::manufacturerCode, identity::pluginCode);
+}
 
-/** The module under test, loaded once per process. */
-vst3host::Module& vst3Module();
+constexpr uint32 audioModuleClassWord = 0x9182FAEB;
+constexpr uint32 controllerClassWord = 0x1234ABCD;
 
-/** JUCE's VST3 parameter identifier of a parameter ID text. */
-Vst::ParamID vst3ParameterId (const char* id);
+/** The built module (BRENNIK_VST3_MODULE), loaded on first use and kept for
+    the rest of the process. */
+Module& builtModule();
 
-/** The fourteen parameter IDs in host index order. */
-extern const char* const parameterIds[14];
-
-class Vst3Instance
+class Instance
 {
 public:
-    /** Creates and connects component and controller; complete() tells whether it worked. */
-    explicit Vst3Instance (IPluginFactory& factory);
-    ~Vst3Instance();
+    /** Creates component and controller, connects them and gives the
+        controller the component's state; complete() tells whether it worked. */
+    explicit Instance (IPluginFactory& factory);
+    ~Instance();
 
-    Vst3Instance (const Vst3Instance&) = delete;
-    Vst3Instance& operator= (const Vst3Instance&) = delete;
+    Instance (const Instance&) = delete;
+    Instance& operator= (const Instance&) = delete;
 
     bool complete() const;
 
@@ -36,31 +43,42 @@ public:
         announced maximum block size, then activates processing. */
     bool start (int numChannels, double sampleRate, int32 maxBlock);
 
-    /** Processes one block in place over the given channel pointers (one or
-        two, as started); changes, when given, go with this block. */
-    tresult process (float* const* channels, int32 numSamples, vst3host::ParameterChanges* changes = nullptr);
+    /** Processes one block from the input channels into the output channels
+        (one or two of each, as started; they may be the same); changes, when
+        given, go with this block. */
+    tresult process (const float* const* inputs, float* const* outputs, int32 numSamples,
+                     ParameterChanges* changes = nullptr);
 
-    /** Sends normalised values (index order) through a process call of no samples,
-        as hosts flush parameters. */
+    /** Processes one block in place. */
+    tresult process (float* const* buffers, int32 numSamples, ParameterChanges* changes = nullptr)
+    {
+        return process (buffers, buffers, numSamples, changes);
+    }
+
+    /** Sends normalised values (host index order) through a process call of
+        no samples, as hosts flush parameters, and tells the controller. */
     tresult setParameters (const std::vector<double>& values);
 
     /** The processor's value of a parameter as the controller reports it. */
     double parameter (Vst::ParamID id) const;
 
+    /** The component's state; empty when getState fails. */
     std::vector<std::uint8_t> saveState();
+
+    /** Gives the state to the component, then to the controller; returns the component's answer. */
     tresult restoreState (const std::vector<std::uint8_t>& bytes);
 
-    vst3host::HostApplication host;
-    vst3host::ComponentHandler handler;
-    vst3host::Ptr<Vst::IComponent> component;
-    vst3host::Ptr<Vst::IAudioProcessor> processor;
-    vst3host::Ptr<Vst::IEditController> controller;
-    vst3host::Ptr<Vst::IConnectionPoint> componentConnection;
-    vst3host::Ptr<Vst::IConnectionPoint> controllerConnection;
+    HostApplication host;
+    ComponentHandler handler;
+    Ptr<Vst::IComponent> component;
+    Ptr<Vst::IAudioProcessor> processor;
+    Ptr<Vst::IEditController> controller;
+    Ptr<Vst::IConnectionPoint> componentConnection;
+    Ptr<Vst::IConnectionPoint> controllerConnection;
 
 private:
     int channels = 2;
     bool active = false;
     bool processing = false;
 };
-} // namespace stress
+} // namespace vst3host
