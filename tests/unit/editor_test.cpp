@@ -4,24 +4,15 @@
 
 #include "editor/MorvekCompressorAudioProcessorEditor.h"
 #include "engine/MorvekCompressorAudioProcessor.h"
+#include "helpers/JuceGui.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 namespace
 {
-    /** Text checks need an installed font; the 32-bit build run under
-        emulation may find none (its font-folder scan can come back empty). */
-    bool canDrawText()
-    {
-        return ! juce::Font::findAllTypefaceNames().isEmpty();
-    }
-
-    void ensureGui()
-    {
-        static auto* gui = new juce::ScopedJuceInitialiser_GUI();
-        juce::ignoreUnused (gui);
-    }
+    using testhelpers::ensureGui;
+    using testhelpers::canDrawText;
 
     float valueOf (const juce::AudioProcessorParameter& p) { return p.getValue(); }
 

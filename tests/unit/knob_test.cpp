@@ -2,19 +2,14 @@
 // reset to the default and change gestures, driven by synthetic mouse events.
 
 #include "editor/ParameterSlider.h"
+#include "helpers/JuceGui.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
 namespace
 {
-    void ensureGui()
-    {
-        // Kept for the whole run: JUCE's GUI singletons are not meant to be
-        // torn down and built again inside one process.
-        static auto* gui = new juce::ScopedJuceInitialiser_GUI();
-        juce::ignoreUnused (gui);
-    }
+    using testhelpers::ensureGui;
 
     juce::MouseEvent mouseAt (juce::Component& c, float y, float pressY, juce::ModifierKeys mods, int clicks = 1)
     {

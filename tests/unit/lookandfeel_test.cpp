@@ -2,24 +2,15 @@
 // text-button face and text, label fonts and the default sans-serif face.
 
 #include "editor/BrennikLookAndFeel.h"
+#include "helpers/JuceGui.h"
 #include <gtest/gtest.h>
 #include <iostream>
 #include <vector>
 
 namespace
 {
-    /** Text checks need an installed font; the 32-bit build run under
-        emulation may find none (its font-folder scan can come back empty). */
-    bool canDrawText()
-    {
-        return ! juce::Font::findAllTypefaceNames().isEmpty();
-    }
-
-    void ensureGui()
-    {
-        static auto* gui = new juce::ScopedJuceInitialiser_GUI();
-        juce::ignoreUnused (gui);
-    }
+    using testhelpers::ensureGui;
+    using testhelpers::canDrawText;
 
     const juce::Colour background (0xff123456);
 

@@ -3,24 +3,15 @@
 
 #include "editor/MeterScale.h"
 #include "editor/VuMeter.h"
+#include "helpers/JuceGui.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
 
 namespace
 {
-    /** Text checks need an installed font; the 32-bit build run under
-        emulation may find none (its font-folder scan can come back empty). */
-    bool canDrawText()
-    {
-        return ! juce::Font::findAllTypefaceNames().isEmpty();
-    }
-
-    void ensureGui()
-    {
-        static auto* gui = new juce::ScopedJuceInitialiser_GUI();
-        juce::ignoreUnused (gui);
-    }
+    using testhelpers::ensureGui;
+    using testhelpers::canDrawText;
 
     const juce::Colour background (0xff123456);
     constexpr float configuredScale = 0.74558991f;
