@@ -1,5 +1,6 @@
 #include "editor/VuMeter.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 static_assert (std::atomic<float>::is_always_lock_free && std::atomic<std::int32_t>::is_always_lock_free
@@ -10,19 +11,6 @@ namespace
 {
     constexpr auto relaxed = std::memory_order_relaxed;
     constexpr float silenceDb = -1000.0f;
-
-    // One channel's peak and running mean square: single writer (the audio
-    // thread), so a relaxed load, plain arithmetic and a relaxed store suffice.
-    void accumulate (std::atomic<float>& peak, std::atomic<float>& meanSquare,
-                     float v, float weight, float decay) noexcept
-    {
-        const float magnitude = std::abs (v);
-
-        if (magnitude > peak.load (relaxed))
-            peak.store (magnitude, relaxed);
-
-        meanSquare.store (v * v * weight + decay * meanSquare.load (relaxed), relaxed);
-    }
 
     // Takes a channel's peak as a display value. The exchange keeps a value fed
     // between reading and clearing for the next update.
@@ -70,6 +58,26 @@ namespace
         heldPeak.store (next, relaxed);
         return next;
     }
+
+    // Takes both channels' peaks as display values, lets the bars fall toward
+    // them and advances the held values; returns the values the readout uses.
+    template <typename Meter>
+    std::array<float, 2> advanceBarsAndHolds (Meter& meter, float curvePower, OnExpiry onExpiry) noexcept
+    {
+        const float step = meter.decayStep.load (relaxed);
+        const float displayPeak[2] { takeDisplayPeak (meter.peak[0], curvePower),
+                                     takeDisplayPeak (meter.peak[1], curvePower) };
+        const auto ticks = meter.peakHoldTicks.load (relaxed);
+        std::array<float, 2> shown {};
+
+        for (int i = 0; i < 2; ++i)
+        {
+            fallToward (meter.level[i], displayPeak[i], step);
+            shown[i] = advanceHold (meter.heldPeak[i], meter.holdCounter[i], displayPeak[i], ticks, onExpiry);
+        }
+
+        return shown;
+    }
 }
 
 //==============================================================================
@@ -97,29 +105,12 @@ void VuMeter::configure (float fs) noexcept
     enabled.store (true, relaxed);
 }
 
-void VuMeter::feed (float left, float right) noexcept
-{
-    const float weight = meanSquareWeight.load (relaxed);
-    const float decay = meanSquareDecay.load (relaxed);
-    accumulate (peak[0], meanSquare[0], left, weight, decay);
-    accumulate (peak[1], meanSquare[1], right, weight, decay);
-}
-
 void VuMeter::update()
 {
     updated = true;
 
     const float power = curvePower.load (relaxed);
-    const float step = decayStep.load (relaxed);
-    const float displayPeak[2] { takeDisplayPeak (peak[0], power), takeDisplayPeak (peak[1], power) };
-    const auto ticks = peakHoldTicks.load (relaxed);
-    float shown[2] {};
-
-    for (int i = 0; i < 2; ++i)
-    {
-        fallToward (level[i], displayPeak[i], step);
-        shown[i] = advanceHold (heldPeak[i], holdCounter[i], displayPeak[i], ticks, OnExpiry::holdCurrent);
-    }
+    const auto shown = advanceBarsAndHolds (*this, power, OnExpiry::holdCurrent);
 
     const float loudest = std::max (shown[0], shown[1]);
     decibels = loudest > 0.0f ? (float) toDecibels (loudest, power) : silenceDb;
@@ -147,29 +138,12 @@ void VuMeterReduction::configure (float fs) noexcept
     }
 }
 
-void VuMeterReduction::feed (float left, float right) noexcept
-{
-    const float weight = meanSquareWeight.load (relaxed);
-    const float decay = meanSquareDecay.load (relaxed);
-    accumulate (peak[0], meanSquare[0], left, weight, decay);
-    accumulate (peak[1], meanSquare[1], right, weight, decay);
-}
-
 void VuMeterReduction::update()
 {
     updated = true;
 
     const float power = curvePower.load (relaxed);
-    const float step = decayStep.load (relaxed);
-    const float displayPeak[2] { takeDisplayPeak (peak[0], power), takeDisplayPeak (peak[1], power) };
-    const auto ticks = peakHoldTicks.load (relaxed);
-    float shown[2] {};
-
-    for (int i = 0; i < 2; ++i)
-    {
-        fallToward (level[i], displayPeak[i], step);
-        shown[i] = advanceHold (heldPeak[i], holdCounter[i], displayPeak[i], ticks, OnExpiry::drop);
-    }
+    const auto shown = advanceBarsAndHolds (*this, power, OnExpiry::drop);
 
     const double remainingGain = 1.0 - (double) std::max (shown[0], shown[1]);
     decibels = remainingGain > 0.0 ? (float) toDecibels (remainingGain, power) : silenceDb;

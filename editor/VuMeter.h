@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 /*  Level meters. The audio thread accumulates a peak and a running mean
@@ -13,6 +14,31 @@
     no two of them need to be seen consistently. Fields only the message
     thread touches (rms, decibels, updated) are plain.
 */
+
+/** Accumulates one frame into both channels' peaks (largest |value|) and
+    running mean squares (value^2 * weight + decay * previous). Audio thread;
+    its single writer, so relaxed loads and stores suffice. Inline: it runs
+    once per frame.
+*/
+inline void accumulateMeterFrame (std::atomic<float> (&peak)[2], std::atomic<float> (&meanSquare)[2],
+                                  const std::atomic<float>& weight, const std::atomic<float>& decay,
+                                  float left, float right) noexcept
+{
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const float w = weight.load (relaxed);
+    const float d = decay.load (relaxed);
+    const float values[2] { left, right };
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const float magnitude = std::abs (values[i]);
+
+        if (magnitude > peak[i].load (relaxed))
+            peak[i].store (magnitude, relaxed);
+
+        meanSquare[i].store (values[i] * values[i] * w + d * meanSquare[i].load (relaxed), relaxed);
+    }
+}
 
 /** Output level meter for two channels (0 = left, 1 = right). Display values
     are amplitudes raised to curvePower; scale maps them to fractions of the
@@ -32,7 +58,10 @@ public:
     void configure (float fs) noexcept;
 
     /** Accumulates one frame of output samples. Audio thread. */
-    void feed (float left, float right) noexcept;
+    void feed (float left, float right) noexcept
+    {
+        accumulateMeterFrame (peak, meanSquare, meanSquareWeight, meanSquareDecay, left, right);
+    }
 
     /** Advances bars, held peaks, readout and RMS by one display step, takes
         and clears the peaks, then repaints. Message thread.
@@ -83,7 +112,10 @@ public:
     void configure (float fs) noexcept;
 
     /** Accumulates one frame of reductions. Audio thread. */
-    void feed (float left, float right) noexcept;
+    void feed (float left, float right) noexcept
+    {
+        accumulateMeterFrame (peak, meanSquare, meanSquareWeight, meanSquareDecay, left, right);
+    }
 
     /** Advances bars, held values, readout and RMS by one display step, takes
         and clears the peaks, then repaints. Message thread.
