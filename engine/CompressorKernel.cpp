@@ -25,14 +25,6 @@ inline float applyRatio (float gain, float exponent) noexcept
     return std::pow (gain, exponent);
 }
 
-/** The read-only half of the parameter's poll: whether its value differs
-    from the one its last reported change recorded (NaN counts as unchanged). */
-inline bool movedSinceLastPoll (const juce::AudioParameterFloatBrennik& param) noexcept
-{
-    const float current = param.get();
-    return current < param.lastPolledValue || current > param.lastPolledValue;
-}
-
 /** Runs a sidechain band, skipping the call while the band is inactive (it would pass the values). */
 inline void runBand (PeakingFilter& band, float (&e)[2]) noexcept
 {
@@ -86,16 +78,6 @@ float MorvekCompressorAudioProcessor::updateDetectorEnvelope (float exponent) no
 
 void MorvekCompressorAudioProcessor::pollParameterChanges() noexcept
 {
-    // A parameter that has not moved would answer its poll with false and no
-    // side effect, so the usual frame, where nothing moved, only compares.
-    bool anyMoved = false;
-
-    for (auto* param : polledParameters)
-        anyMoved |= movedSinceLastPoll (*param);
-
-    if (! anyMoved)
-        return;
-
     // Only the first changed parameter records its new value in a frame; the
     // others are found in later frames.
     for (auto* param : polledParameters)

@@ -73,18 +73,6 @@ AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String name, 
 AudioParameterFloatBrennik::~AudioParameterFloatBrennik() = default;
 
 //==============================================================================
-bool AudioParameterFloatBrennik::hasChangedSinceLastPoll() noexcept
-{
-    const float current = get();
-
-    // Equal or unordered (NaN on either side) counts as unchanged.
-    if (! (current < lastPolledValue || current > lastPolledValue))
-        return false;
-
-    lastPolledValue = current;
-    return true;
-}
-
 int AudioParameterFloatBrennik::getModeIndexForValue (float value) const noexcept
 {
     if (displayType != DisplayType::modes || numSteps <= 1)

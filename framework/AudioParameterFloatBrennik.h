@@ -68,8 +68,18 @@ public:
     std::string formatValue (float normalisedValue) const;
 
     /** True when the value differs from the one recorded at the last poll that
-        reported a change (true on the first call). Audio thread only. */
-    bool hasChangedSinceLastPoll() noexcept;
+        reported a change (true on the first call); a NaN on either side counts
+        as unchanged. Audio thread only; inline, it runs once per frame. */
+    bool hasChangedSinceLastPoll() noexcept
+    {
+        const float current = get();
+
+        if (! (current < lastPolledValue || current > lastPolledValue))
+            return false;
+
+        lastPolledValue = current;
+        return true;
+    }
 
     /** The mode slot of a normalised value: roundf ((numSteps - 1) x) for a mode
         parameter with more than one slot, else 0. */
