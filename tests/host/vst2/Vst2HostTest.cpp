@@ -2,6 +2,7 @@
 // and checks the effect record, the dispatcher's answers, the chunk and
 // processing, as a host sees them. Written against the FST headers only.
 #include "PluginIdentity.h"
+#include "StateBytes.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
 
@@ -212,23 +213,14 @@ struct Chunk
 {
     explicit Chunk (const std::vector<std::uint8_t>& bytes)
     {
-        if (bytes.size() < 9 || std::memcmp (bytes.data(), "VC2!", 4) != 0)
-            return;
         std::uint32_t length = 0;
-        for (int i = 0; i < 4; ++i)
-            length |= std::uint32_t (bytes[std::size_t (4 + i)]) << (8 * i);
+        if (! statebytes::readTextLength (bytes, length))
+            return;
         wellFormed = bytes.size() == 9 + std::size_t (length) && bytes.back() == 0;
         text.assign (reinterpret_cast<const char*> (bytes.data()) + 8, std::min<std::size_t> (length, bytes.size() - 8));
     }
 
-    std::string attribute (const std::string& name) const
-    {
-        const auto at = text.find (" " + name + "=\"");
-        if (at == std::string::npos)
-            return "<missing>";
-        const auto begin = at + name.size() + 3;
-        return text.substr (begin, text.find ('"', begin) - begin);
-    }
+    std::string attribute (const std::string& name) const { return statebytes::attribute (text, name); }
 
     /** Attribute names in the order written. */
     std::vector<std::string> names() const

@@ -1,6 +1,7 @@
 // Loads the built VST3 module as a host does and checks what a host sees:
 // factory, class list, parameters, audio processing and the saved state.
 #include "PluginIdentity.h"
+#include "StateBytes.h"
 #include "vst3/Vst3Instance.h"
 
 #include "pluginterfaces/base/funknown.h"
@@ -381,12 +382,8 @@ struct SavedState
 {
     explicit SavedState (const std::vector<std::uint8_t>& bytes)
     {
-        if (bytes.size() < 9 || std::memcmp (bytes.data(), "VC2!", 4) != 0)
-            return;
         std::uint32_t length = 0;
-        for (int i = 0; i < 4; ++i)
-            length |= std::uint32_t (bytes[std::size_t (4 + i)]) << (8 * i);
-        if (bytes.size() < 9 + std::size_t (length))
+        if (! statebytes::readTextLength (bytes, length) || bytes.size() < 9 + std::size_t (length))
             return;
         text.assign (reinterpret_cast<const char*> (bytes.data()) + 8, length);
         terminated = bytes[8 + length] == 0;
@@ -412,14 +409,7 @@ struct SavedState
         return size == trailer.size() - 8 - 8 - marker.size();
     }
 
-    std::string attribute (const std::string& name) const
-    {
-        const auto at = text.find (" " + name + "=\"");
-        if (at == std::string::npos)
-            return "<missing>";
-        const auto begin = at + name.size() + 3;
-        return text.substr (begin, text.find ('"', begin) - begin);
-    }
+    std::string attribute (const std::string& name) const { return statebytes::attribute (text, name); }
 
     std::string text;
     bool terminated = false;
