@@ -1,10 +1,13 @@
 #pragma once
 // What the two state-exchange tools share: the random parameter sets (the
 // same on 32 and 64 bits), the file that carries saved states from one
-// module to the other, the test signal and the checks. No JUCE, no SDK.
+// module to the other, the test signal, the checks and the dump and check
+// runs themselves. Each tool adds only how its format opens, drives and
+// saves an instance. No JUCE, no SDK.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -182,4 +185,101 @@ struct Arguments
         return (command == "dump" || command == "check") && count > 0;
     }
 };
+
+/** Runs the test signal through a started instance block by block. */
+template <typename Plugin>
+std::vector<std::vector<float>> render (Plugin& plugin)
+{
+    const auto input = testSignal();
+    std::vector<std::vector<float>> output (2, std::vector<float> (input[0].size()));
+    for (int start = 0; start < renderLength; start += blockSize)
+    {
+        const float* in[] = { input[0].data() + start, input[1].data() + start };
+        float* out[] = { output[0].data() + start, output[1].data() + start };
+        plugin.process (in, out, blockSize);
+    }
+    return output;
+}
+
+/* The runs below take a format: a name ("vst2", "vst3"), load(), which opens
+   the module or says on stderr why it cannot, and create(), which gives a
+   fresh instance (pointer-like, null when the module cannot make one). An
+   instance offers:
+     bool start()                       stereo at sampleRate, blocks up to blockSize
+     bool setParameters (values)        normalised, host index order
+     std::vector<std::uint8_t> saveState()
+     bool restoreState (bytes)          false when the instance refuses them
+     double parameter (int index)       normalised, host index order
+     void process (const float* const* in, float* const* out, int frames) */
+
+/** "dump": saves the state of a fresh instance for each of the parameter
+    sets of the arguments' seed into the arguments' file. */
+template <typename Format>
+int dump (Format& format, const Arguments& args)
+{
+    Dump file;
+    file.seed = args.seed;
+    for (int set = 0; set < args.count; ++set)
+    {
+        auto instance = format.create();
+        if (instance == nullptr || ! instance->start() || ! instance->setParameters (parameterSet (args.seed, set)))
+        {
+            std::fprintf (stderr, "%s: cannot set up an instance for set %d\n", format.name, set);
+            return 1;
+        }
+        file.states.push_back (instance->saveState());
+    }
+    return file.write (args.file) ? 0 : 1;
+}
+
+/** "check": restores each saved state of the arguments' file into a fresh
+    instance, which must report the set's values to four decimals and render
+    bit for bit what an instance given the values directly renders. */
+template <typename Format>
+int check (Format& format, const Arguments& args)
+{
+    Dump file;
+    if (! file.read (args.file))
+    {
+        std::fprintf (stderr, "%s: cannot read %s\n", format.name, args.file.c_str());
+        return 1;
+    }
+
+    Report report { std::string (format.name) + " check", file.seed };
+    for (int set = 0; set < int (file.states.size()); ++set)
+    {
+        const auto expected = parameterSet (file.seed, set);
+        auto restored = format.create();
+        auto direct = format.create();
+        if (restored == nullptr || direct == nullptr)
+            return 1;
+
+        if (! restored->restoreState (file.states[std::size_t (set)]))
+            report.fail (set, "setState refused the state");
+        for (int i = 0; i < numParameters; ++i)
+            report.checkValue (set, i, restored->parameter (i), expected[std::size_t (i)]);
+
+        if (! restored->start() || ! direct->start() || ! direct->setParameters (expected))
+            return 1;
+        const auto restoredAudio = render (*restored);
+        report.checkSameAudio (set, restoredAudio, render (*direct));
+    }
+    return report.finish (int (file.states.size()));
+}
+
+/** A tool's main: reads the command line, loads the module and runs the
+    command; returns the process's exit code. */
+template <typename Format>
+int run (Format& format, int argc, char** argv)
+{
+    Arguments args;
+    if (! args.parse (argc, argv))
+    {
+        std::fprintf (stderr, "usage: %s dump|check FILE [COUNT SEED]\n", argv[0]);
+        return 2;
+    }
+    if (! format.load())
+        return 1;
+    return args.command == "dump" ? dump (format, args) : check (format, args);
+}
 } // namespace exchange

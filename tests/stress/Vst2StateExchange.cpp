@@ -6,8 +6,8 @@
 
 #include <pluginterfaces/fst/aeffectx.h>
 
-#include <cstdlib>
 #include <dlfcn.h>
+#include <memory>
 
 namespace
 {
@@ -52,23 +52,25 @@ public:
         return effect->dispatcher (effect, opcode, index, value, ptr, opt);
     }
 
-    void start()
+    bool start()
     {
         dispatch (effSetSampleRate, 0, 0, nullptr, float (exchange::sampleRate));
         dispatch (effSetBlockSize, 0, exchange::blockSize);
         dispatch (effMainsChanged, 0, 1);
         running = true;
+        return true;
     }
 
-    void setParameters (const std::vector<double>& values)
+    bool setParameters (const std::vector<double>& values)
     {
         for (int i = 0; i < exchange::numParameters; ++i)
             effect->setParameter (effect, i, float (values[std::size_t (i)]));
+        return true;
     }
 
     double parameter (int index) { return effect->getParameter (effect, index); }
 
-    std::vector<std::uint8_t> chunk()
+    std::vector<std::uint8_t> saveState()
     {
         void* data = nullptr;
         const auto size = dispatch (effGetChunk, 0, 0, &data);
@@ -78,22 +80,18 @@ public:
         return { bytes, bytes + size };
     }
 
-    void setChunk (std::vector<std::uint8_t> bytes)
+    /** effSetChunk answers nothing useful; a refused chunk shows in the values. */
+    bool restoreState (std::vector<std::uint8_t> bytes)
     {
         dispatch (effSetChunk, 0, VstIntPtr (bytes.size()), bytes.data());
+        return true;
     }
 
-    std::vector<std::vector<float>> render()
+    void process (const float* const* inputs, float* const* outputs, int frames)
     {
-        const auto input = exchange::testSignal();
-        std::vector<std::vector<float>> output (2, std::vector<float> (input[0].size()));
-        for (int start = 0; start < exchange::renderLength; start += exchange::blockSize)
-        {
-            float* in[] = { const_cast<float*> (input[0].data()) + start, const_cast<float*> (input[1].data()) + start };
-            float* out[] = { output[0].data() + start, output[1].data() + start };
-            effect->processReplacing (effect, in, out, exchange::blockSize);
-        }
-        return output;
+        float* in[] = { const_cast<float*> (inputs[0]), const_cast<float*> (inputs[1]) };
+        float* out[] = { outputs[0], outputs[1] };
+        effect->processReplacing (effect, in, out, frames);
     }
 
 private:
@@ -101,68 +99,43 @@ private:
     bool running = false;
 };
 
-int dump (void* module, const exchange::Arguments& args)
+/** Effects of the module at BRENNIK_VST2_MODULE, kept open while the runs need it. */
+class Vst2
 {
-    exchange::Dump file;
-    file.seed = args.seed;
-    for (int set = 0; set < args.count; ++set)
-    {
-        Effect effect (module);
-        if (! effect.valid())
-            return 1;
-        effect.start();
-        effect.setParameters (exchange::parameterSet (args.seed, set));
-        file.states.push_back (effect.chunk());
-    }
-    return file.write (args.file) ? 0 : 1;
-}
+public:
+    const char* name = "vst2";
 
-int check (void* module, const exchange::Arguments& args)
-{
-    exchange::Dump file;
-    if (! file.read (args.file))
+    Vst2() = default;
+    Vst2 (const Vst2&) = delete;
+    Vst2& operator= (const Vst2&) = delete;
+
+    ~Vst2()
     {
-        std::fprintf (stderr, "vst2: cannot read %s\n", args.file.c_str());
-        return 1;
+        if (module != nullptr)
+            dlclose (module);
     }
 
-    exchange::Report report { "vst2 check", file.seed };
-    for (int set = 0; set < int (file.states.size()); ++set)
+    bool load()
     {
-        const auto expected = exchange::parameterSet (file.seed, set);
-        Effect restored (module), direct (module);
-        if (! restored.valid() || ! direct.valid())
-            return 1;
-
-        restored.setChunk (file.states[std::size_t (set)]);
-        for (int i = 0; i < exchange::numParameters; ++i)
-            report.checkValue (set, i, restored.parameter (i), expected[std::size_t (i)]);
-
-        restored.start();
-        direct.start();
-        direct.setParameters (expected);
-        report.checkSameAudio (set, restored.render(), direct.render());
+        module = dlopen (BRENNIK_VST2_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            std::fprintf (stderr, "vst2: %s\n", dlerror());
+        return module != nullptr;
     }
-    return report.finish (int (file.states.size()));
-}
+
+    std::unique_ptr<Effect> create() const
+    {
+        auto effect = std::make_unique<Effect> (module);
+        return effect->valid() ? std::move (effect) : nullptr;
+    }
+
+private:
+    void* module = nullptr;
+};
 } // namespace
 
 int main (int argc, char** argv)
 {
-    exchange::Arguments args;
-    if (! args.parse (argc, argv))
-    {
-        std::fprintf (stderr, "usage: %s dump|check FILE [COUNT SEED]\n", argv[0]);
-        return 2;
-    }
-
-    void* module = dlopen (BRENNIK_VST2_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr)
-    {
-        std::fprintf (stderr, "vst2: %s\n", dlerror());
-        return 1;
-    }
-    const int result = args.command == "dump" ? dump (module, args) : check (module, args);
-    dlclose (module);
-    return result;
+    Vst2 format;
+    return exchange::run (format, argc, argv);
 }

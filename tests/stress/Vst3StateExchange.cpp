@@ -4,102 +4,73 @@
 #include "StateExchange.h"
 #include "vst3/Vst3Instance.h"
 
-#include <cstdlib>
 #include <memory>
 
 namespace
 {
 using namespace vst3host;
 
-std::unique_ptr<Instance> newInstance()
+/** An instance of the built module as the exchange runs drive it: stereo,
+    parameters by host index. */
+class Plugin
 {
-    auto instance = std::make_unique<Instance> (*builtModule().factory());
-    return instance->complete() ? std::move (instance) : nullptr;
-}
+public:
+    explicit Plugin (IPluginFactory& factory) : instance (factory) {}
 
-bool start (Instance& instance)
-{
-    return instance.start (2, exchange::sampleRate, exchange::blockSize);
-}
+    bool complete() const { return instance.complete(); }
 
-std::vector<std::vector<float>> render (Instance& instance)
-{
-    auto channels = exchange::testSignal();
-    for (int start = 0; start < exchange::renderLength; start += exchange::blockSize)
+    bool start() { return instance.start (2, exchange::sampleRate, exchange::blockSize); }
+
+    bool setParameters (const std::vector<double>& values) { return instance.setParameters (values) == kResultTrue; }
+
+    double parameter (int index)
     {
-        float* pointers[] = { channels[0].data() + start, channels[1].data() + start };
-        instance.process (pointers, exchange::blockSize);
+        return instance.parameter (identity::vst3ParameterId (identity::parameters[index].id));
     }
-    return channels;
-}
 
-int dump (const exchange::Arguments& args)
-{
-    exchange::Dump file;
-    file.seed = args.seed;
-    for (int set = 0; set < args.count; ++set)
+    std::vector<std::uint8_t> saveState() { return instance.saveState(); }
+
+    bool restoreState (const std::vector<std::uint8_t>& bytes) { return instance.restoreState (bytes) == kResultTrue; }
+
+    void process (const float* const* inputs, float* const* outputs, int frames)
     {
-        auto instance = newInstance();
-        if (instance == nullptr || ! start (*instance)
-            || instance->setParameters (exchange::parameterSet (args.seed, set)) != kResultTrue)
+        instance.process (inputs, outputs, frames);
+    }
+
+private:
+    Instance instance;
+};
+
+/** Instances of the module at BRENNIK_VST3_MODULE. */
+struct Vst3
+{
+    const char* name = "vst3";
+
+    /** Keeps JUCE's message thread alive between instances; it would
+        otherwise stop and start again for every one. */
+    std::unique_ptr<Instance> keepAlive;
+
+    bool load()
+    {
+        if (builtModule().factory() == nullptr)
         {
-            std::fprintf (stderr, "vst3: cannot set up an instance for set %d\n", set);
-            return 1;
+            std::fprintf (stderr, "vst3: %s\n", builtModule().error().c_str());
+            return false;
         }
-        file.states.push_back (instance->saveState());
+        keepAlive = std::make_unique<Instance> (*builtModule().factory());
+        return true;
     }
-    return file.write (args.file) ? 0 : 1;
-}
 
-int check (const exchange::Arguments& args)
-{
-    exchange::Dump file;
-    if (! file.read (args.file))
+    std::unique_ptr<Plugin> create() const
     {
-        std::fprintf (stderr, "vst3: cannot read %s\n", args.file.c_str());
-        return 1;
+        auto plugin = std::make_unique<Plugin> (*builtModule().factory());
+        return plugin->complete() ? std::move (plugin) : nullptr;
     }
-
-    exchange::Report report { "vst3 check", file.seed };
-    for (int set = 0; set < int (file.states.size()); ++set)
-    {
-        const auto expected = exchange::parameterSet (file.seed, set);
-        auto restored = newInstance();
-        auto direct = newInstance();
-        if (restored == nullptr || direct == nullptr)
-            return 1;
-
-        if (restored->restoreState (file.states[std::size_t (set)]) != kResultTrue)
-            report.fail (set, "setState refused the state");
-        for (int i = 0; i < exchange::numParameters; ++i)
-        {
-            const auto id = identity::vst3ParameterId (identity::parameters[i].id);
-            report.checkValue (set, i, restored->parameter (id), expected[std::size_t (i)]);
-        }
-
-        if (! start (*restored) || ! start (*direct) || direct->setParameters (expected) != kResultTrue)
-            return 1;
-        report.checkSameAudio (set, render (*restored), render (*direct));
-    }
-    return report.finish (int (file.states.size()));
-}
+};
 } // namespace
 
 int main (int argc, char** argv)
 {
-    exchange::Arguments args;
-    if (! args.parse (argc, argv))
-    {
-        std::fprintf (stderr, "usage: %s dump|check FILE [COUNT SEED]\n", argv[0]);
-        return 2;
-    }
-    if (builtModule().factory() == nullptr)
-    {
-        std::fprintf (stderr, "vst3: %s\n", builtModule().error().c_str());
-        return 1;
-    }
-    // Keeps JUCE's message thread alive between instances; it would otherwise
-    // stop and start again for every one.
-    Instance keepAlive (*builtModule().factory());
-    return args.command == "dump" ? dump (args) : check (args);
+    Vst3 format;
+    return exchange::run (format, argc, argv);
 }
