@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 namespace
 {
@@ -46,8 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto& original = processor.getParameters();
     const auto& restored = copy.getParameters();
 
+    // Four decimals: half a unit of the fourth decimal, plus the float
+    // rounding of both values (0.11105f is just above 0.11105 and saves as 0.1111).
+    const float tolerance = 0.00005f + 2.0f * std::numeric_limits<float>::epsilon();
+
     for (int i = 0; i < original.size(); ++i)
-        check (std::abs (original[i]->getValue() - restored[i]->getValue()) <= 0.00005f);
+        check (std::abs (original[i]->getValue() - restored[i]->getValue()) <= tolerance);
 
     return 0;
 }

@@ -10,7 +10,9 @@ cd "$work"
 echo "fuzzing for ${seconds}s in $work"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-if "$fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+# A fixed seed makes every run explore the same sequence of inputs, so a
+# slower machine covers a prefix of what a faster one covers.
+if "$fuzzer" -seed=20261213 -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
         -dict="$dict" -print_final_stats=1 "$work/corpus" > fuzz.log 2>&1; then
     tail -n 15 fuzz.log
     rm -rf "$work"
