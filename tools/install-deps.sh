@@ -14,7 +14,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     g++-multilib clang-14 libclang-rt-14-dev \
     juce-modules-source fst-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    qemu-user xvfb xauth \
+    qemu-user xvfb xauth fonts-dejavu-core \
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev \
     libxinerama-dev libxcursor-dev libasound2-dev libgl-dev libcurl4-openssl-dev \
     libjpeg-dev libpng-dev zlib1g-dev \
