@@ -31,6 +31,18 @@ namespace
     {
         g.drawFittedText (juce::String::fromUTF8 (text), x, y, width, height, justification, 1, 0.0f);
     }
+
+    /** Fills a meter's black box; false, drawing nothing, when the bounds
+        leave no room for a bar (less than 2 px wide or 3 px high). */
+    bool fillMeterBox (juce::Graphics& g, juce::Rectangle<int> b)
+    {
+        if (b.getWidth() - 1 < 1 || b.getHeight() - 2 < 1)
+            return false;
+
+        g.setColour (juce::Colour (0xff000000));
+        g.fillRect (b);
+        return true;
+    }
 }
 
 //==============================================================================
@@ -40,11 +52,8 @@ void VuMeter::draw (juce::Graphics& g)
     const int x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
     const int lengthPixels = h - 2;
 
-    if (w - 1 < 1 || lengthPixels < 1 || ! enabled.load (std::memory_order_relaxed))
+    if (! enabled.load (std::memory_order_relaxed) || ! fillMeterBox (g, b))
         return;
-
-    g.setColour (juce::Colour (0xff000000));
-    g.fillRect (b);
 
     const auto columns = columnsOf (b, updated);
     const float bottom = (float) (y + h - 1);
@@ -139,11 +148,8 @@ void VuMeterReduction::draw (juce::Graphics& g)
     const int x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
     const int lengthPixels = h - 2;
 
-    if (w - 1 < 1 || lengthPixels < 1)
+    if (! fillMeterBox (g, b))
         return;
-
-    g.setColour (juce::Colour (0xff000000));
-    g.fillRect (b);
 
     const auto columns = columnsOf (b, updated);
     const float bottom = (float) (y + h - 1);
