@@ -1,6 +1,9 @@
 // 10 s of 48 kHz stereo noise in 512-sample blocks, through the processor at
-// its defaults and in modes 0 to 4, and through JUCE's stock chain (the same
-// 4x oversampler around juce::dsp::Compressor) and the oversampler alone.
+// its defaults, in modes 0 to 4 at otherwise default settings, and in modes 0
+// to 4 compressing (a ratio whose exponent needs the power function, a low
+// threshold, the three sidechain bands active and the limiter on), and through
+// JUCE's stock chain (the same 4x oversampler around juce::dsp::Compressor)
+// and the oversampler alone.
 // Counters: "realtime" is seconds of audio per second of wall time, "vs_stock"
 // the time relative to the stock chain's fastest run (it runs first). Each
 // benchmark repeats; the "min" rows are the least disturbed runs.
@@ -111,15 +114,30 @@ void oversamplerAlone (benchmark::State& state)
                });
 }
 
-/** mode < 0: the parameter defaults. */
-void processor (benchmark::State& state, int mode)
+struct Setting
+{
+    int mode = -1;            // < 0: the parameter defaults
+    bool compressing = false; // ratio 0.7, threshold -15 dB, bands active, limiter on
+};
+
+void processor (benchmark::State& state, Setting setting)
 {
     MorvekCompressorAudioProcessor p;
     p.setRateAndBufferSizeDetails (hostRate, blockSize);
     p.prepareToPlay (hostRate, blockSize);
 
-    if (mode >= 0)
-        p.modeParam->setValueNotifyingHost ((float) mode / 9.0f);
+    if (setting.mode >= 0)
+        p.modeParam->setValueNotifyingHost ((float) setting.mode / 9.0f);
+
+    if (setting.compressing)
+    {
+        p.ratioParam->setValueNotifyingHost (0.7f);
+        p.thresholdParam->setValueNotifyingHost (0.5f);
+        p.sensLowsParam->setValueNotifyingHost (0.3f);
+        p.sensMidsParam->setValueNotifyingHost (0.6f);
+        p.sensHighsParam->setValueNotifyingHost (0.4f);
+        p.limiterParam->setValueNotifyingHost (1.0f);
+    }
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> warmUp (2, blockSize);
@@ -143,10 +161,13 @@ int main (int argc, char** argv)
 {
     configure (benchmark::RegisterBenchmark ("stock_chain", stockChain));
     configure (benchmark::RegisterBenchmark ("oversampler_alone", oversamplerAlone));
-    configure (benchmark::RegisterBenchmark ("engine_defaults", processor, -1));
+    configure (benchmark::RegisterBenchmark ("engine_defaults", processor, Setting {}));
 
-    for (int mode = 0; mode <= 4; ++mode)
-        configure (benchmark::RegisterBenchmark (("engine_mode" + std::to_string (mode)).c_str(), processor, mode));
+    for (bool compressing : { false, true })
+        for (int mode = 0; mode <= 4; ++mode)
+            configure (benchmark::RegisterBenchmark (
+                ((compressing ? "engine_compressing_mode" : "engine_mode") + std::to_string (mode)).c_str(),
+                processor, Setting { mode, compressing }));
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,7 +4,6 @@ file(GLOB BRENNIK_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/framework/*.cpp"
     "${PROJECT_SOURCE_DIR}/engine/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp")
-set_source_files_properties(${BRENNIK_SOURCES} PROPERTIES COMPILE_OPTIONS "${BRENNIK_WARNING_FLAGS}")
 
 set(BRENNIK_WEBSITE "https://www.brennik.audio")
 
@@ -32,6 +31,10 @@ function(brennik_add_plugin target)
         COPY_PLUGIN_AFTER_BUILD FALSE)
 
     target_sources(${target} PRIVATE ${BRENNIK_SOURCES})
+    # Warnings for our own sources only: JUCE's module sources share the target.
+    # A source property holds in the folder that makes the target, so name it.
+    set_source_files_properties(${BRENNIK_SOURCES} TARGET_DIRECTORY ${target}
+        PROPERTIES COMPILE_OPTIONS "${BRENNIK_WARNING_FLAGS}")
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_compile_definitions(${target} PUBLIC
         BRENNIK_WEBSITE="${BRENNIK_WEBSITE}"

@@ -11,8 +11,6 @@ namespace
 constexpr float halfPi = 1.5707964f;
 constexpr float limiterCeiling = 0.9885f;
 
-const float maxEnvelope = std::exp (MorvekCompressorAudioProcessor::maxDetectorExponent);
-
 /** gain^exponent; the exponents 1 and 0 give exactly what powf gives, without the call. */
 inline float applyRatio (float gain, float exponent) noexcept
 {
@@ -57,8 +55,8 @@ float MorvekCompressorAudioProcessor::highPassSidechain (int channel, float s) n
 
 float MorvekCompressorAudioProcessor::updateDetectorEnvelope (float exponent) noexcept
 {
-    // Unbounded, expf overflows above ~88.7 and an infinite envelope never
-    // comes back down; the final test also keeps a NaN out of the state.
+    // The final test also turns an infinite or NaN result (a huge detector
+    // value times a large weight) into the bound.
     const float t = std::exp (exponent < maxDetectorExponent ? exponent : maxDetectorExponent);
     float envelope = gainState[0];
 
@@ -118,6 +116,10 @@ StereoSample MorvekCompressorAudioProcessor::processStereoSample (StereoSample i
     }
     else if (compressorMode <= 1)
     {
+        // A mode change hands over the envelope of modes 3 and 4 as the left state.
+        if (gainState[0] > maxCarriedGainState)
+            gainState[0] = maxCarriedGainState;
+
         if (linkEnabled)
             gainState[0] = gainState[1] = (gainState[0] + gainState[1]) * 0.5f;
 

@@ -121,12 +121,22 @@ public:
     float envelopeReleaseWeight = 0.0f;   // modes 3 and 4: weight of a falling detector value
     float envelopeReleaseDecay = 0.0f;
 
-    /** Largest detector exponent of modes 3 and 4 (reached only by sidechains
-        some 15 dB over full scale). It bounds the envelope at exp (30): the
-        envelope, the gain it becomes in modes 0 and 1 after a mode change, and
-        the squares the meters accumulate of them all stay finite, and the
-        detector recovers when the signal falls. */
-    static constexpr float maxDetectorExponent = 30.0f;
+    /** Largest argument whose single-precision exponential is finite: the
+        detector exponent of modes 3 and 4 is held below it, since an infinite
+        detector value would never let the envelope come down again. */
+    static constexpr float maxDetectorExponent = 0x1.62e42ep+6f; // 88.72283
+
+    /** Largest envelope of modes 3 and 4, 2^63: the meters square 1 - envelope,
+        and (1 - 2^63)^2 = 2^126 leaves their running mean squares room below
+        the largest float. */
+    static constexpr float maxEnvelope = 0x1p63f;
+
+    /** Largest gain state modes 0 and 1 take over from the envelope after a
+        mode change, 2^27. From there the gain only falls, but "Soft" applies
+        it twice: 2^54 times the largest input (30) and output gain (8) stays
+        below 2^63, so the output and the square the output meter takes of it
+        stay finite. */
+    static constexpr float maxCarriedGainState = 0x1p27f;
 
 private:
     void createParameters();

@@ -4,7 +4,7 @@
 
 namespace
 {
-    constexpr double redesignThresholdHz = 0.01f;
+    constexpr double redesignThresholdHz = 0.01;
     constexpr double unlimitedSlew = 1.0e20;
 
     double slewToward (double current, double target, double step) noexcept

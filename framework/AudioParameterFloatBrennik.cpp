@@ -36,9 +36,9 @@ namespace
 }
 
 //==============================================================================
-AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String name, float minimum, float maximum,
+AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String parameterName, float minimum, float maximum,
                                                         float normalisedDefault, int type, std::string unitText)
-    : AudioParameterFloat (ParameterID (id, 0), name, NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
+    : AudioParameterFloat (ParameterID (id, 0), parameterName, NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
                            normalisedDefault, textAttributes (this))
 {
     displayType = type;
@@ -52,9 +52,9 @@ AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String name, 
     defaultValue = normalisedDefault;
 }
 
-AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String name, float minimum, float maximum,
+AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String parameterName, float minimum, float maximum,
                                                         int defaultIndex, std::vector<std::string> names, int steps)
-    : AudioParameterFloat (ParameterID (id, 0), name, NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
+    : AudioParameterFloat (ParameterID (id, 0), parameterName, NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
                            defaultForModeIndex (defaultIndex, steps), textAttributes (this))
 {
     const float normalisedDefault = defaultForModeIndex (defaultIndex, steps);
@@ -73,12 +73,12 @@ AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String name, 
 AudioParameterFloatBrennik::~AudioParameterFloatBrennik() = default;
 
 //==============================================================================
-int AudioParameterFloatBrennik::getModeIndexForValue (float value) const noexcept
+int AudioParameterFloatBrennik::getModeIndexForValue (float normalisedValue) const noexcept
 {
     if (displayType != DisplayType::modes || numSteps <= 1)
         return 0;
 
-    const float slot = std::roundf ((float) (numSteps - 1) * value);
+    const float slot = std::roundf ((float) (numSteps - 1) * normalisedValue);
 
     // NaN or out-of-range values would not convert to int.
     if (! (slot >= (float) INT_MIN && slot < (float) INT_MAX))

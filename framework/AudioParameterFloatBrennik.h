@@ -46,12 +46,12 @@ public:
     /** A continuous parameter. minValue/maxValue are the displayed values at
         0 and 1 (may be descending), defaultValue is normalised, unit is UTF-8
         of at most 19 bytes; an empty unit takes the display type's own. */
-    AudioParameterFloatBrennik (String id, String name, float minValue, float maxValue,
+    AudioParameterFloatBrennik (String id, String parameterName, float minValue, float maxValue,
                                 float defaultValue, int displayType, std::string unit);
 
     /** A mode parameter (display type 10) of numSteps slots, named by
         modeNames (slot 0 first; there may be fewer names than slots). */
-    AudioParameterFloatBrennik (String id, String name, float minValue, float maxValue,
+    AudioParameterFloatBrennik (String id, String parameterName, float minValue, float maxValue,
                                 int defaultIndex, std::vector<std::string> modeNames,
                                 int numSteps);
 
@@ -83,7 +83,7 @@ public:
 
     /** The mode slot of a normalised value: roundf ((numSteps - 1) x) for a mode
         parameter with more than one slot, else 0. */
-    int getModeIndexForValue (float value) const noexcept;
+    int getModeIndexForValue (float normalisedValue) const noexcept;
 
     /** The mode slot of the current value. */
     int getModeIndex() const noexcept;

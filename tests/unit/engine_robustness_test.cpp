@@ -69,23 +69,115 @@ TEST (EngineRobustness, AFullScaleBurstLeavesEveryModeFiniteAndWorking)
     }
 }
 
-TEST (EngineRobustness, ModeFourEnvelopeStaysBoundedAndDecays)
+TEST (EngineRobustness, DetectorExponentBoundIsTheExponentialsOverflowPoint)
 {
-    ProcessorHarness h (48000.0);
-    h.set ("cmp_mode", modeValue (4));
-    h.set ("extreme", 1.0f);
-    h.set ("senslow", 0.0f);
-    auto burst = makeSine (2, h.samplesFor (0.05), 48000.0, 150.0, 20.0f);
-    h.process (burst);
+    // Below the bound the detector runs unchanged; one step above, expf overflows.
+    const float bound = MorvekCompressorAudioProcessor::maxDetectorExponent;
+    EXPECT_TRUE (std::isfinite (std::exp (bound)));
+    EXPECT_FALSE (std::isfinite (std::exp (std::nextafter (bound, 1000.0f))));
+}
 
-    auto& p = h.processor;
-    const float peakEnvelope = p.gainState[0];
-    const float bound = std::exp (MorvekCompressorAudioProcessor::maxDetectorExponent);
-    EXPECT_GT (peakEnvelope, 0.5f * bound) << "the burst really pushed the detector";
-    EXPECT_LE (peakEnvelope, bound);
+namespace
+{
+/** A harness in the given mode whose detector sees hot, boosted input. */
+struct HotSidechain
+{
+    explicit HotSidechain (int mode)
+    {
+        h.set ("cmp_mode", modeValue (mode));
+        h.set ("extreme", 1.0f);
+        h.set ("ratio", 1.0f);
+        h.set ("output", 1.0f);    // gain 8, the largest
+        h.set ("attack", 1.0f);    // the slowest attack keeps a large state longest
 
-    h.processSilence (h.samplesFor (0.05));
-    EXPECT_LT (p.gainState[0], peakEnvelope) << "released once the signal falls";
+        for (auto id : { "senslow", "sensmid", "senshigh" })
+            h.set (id, 0.0f);
+
+        h.processSilence (64); // applies the settings
+    }
+
+    /** Processes a block of loud noise; returns it. */
+    juce::AudioBuffer<float> processLoud (int seed = 1)
+    {
+        auto loud = makeNoise (2, 256, 40.0f, seed);
+        h.process (loud);
+        return loud;
+    }
+
+    ProcessorHarness h { 48000.0 };
+};
+} // namespace
+
+TEST (EngineRobustness, ModeFourEnvelopeHoldsAtItsBoundAndReleasesFromIt)
+{
+    HotSidechain hot (4);
+    auto& p = hot.h.processor;
+
+    auto loud = hot.processLoud();
+    EXPECT_EQ (p.gainState[0], MorvekCompressorAudioProcessor::maxEnvelope) << "the detector overflows, the envelope holds";
+    EXPECT_TRUE (allFinite (loud));
+    EXPECT_TRUE (stateIsFinite (p)) << "the reduction meter squares 1 - envelope";
+
+    hot.h.processSilence (hot.h.samplesFor (0.05));
+    EXPECT_LT (p.gainState[0], MorvekCompressorAudioProcessor::maxEnvelope) << "released once the signal falls";
+}
+
+TEST (EngineRobustness, ModeFourEnvelopeJustBelowItsBoundFollowsTheDetector)
+{
+    // An envelope under the bound is the detector's own value: silence
+    // releases it slowly, nothing pulls it down to a lower limit.
+    HotSidechain hot (4);
+    auto& p = hot.h.processor;
+    const float start = std::nextafter (MorvekCompressorAudioProcessor::maxEnvelope, 0.0f);
+    p.gainState[0] = start;
+
+    hot.h.processSilence (32);
+    EXPECT_LT (p.gainState[0], start);
+    EXPECT_GT (p.gainState[0], 0.9f * start);
+    EXPECT_TRUE (stateIsFinite (p));
+}
+
+TEST (EngineRobustness, ModesZeroAndOneTakeOverTheEnvelopeBounded)
+{
+    // After a mode change the envelope becomes the left gain state. Hot input
+    // with the slowest attack keeps it large while "Soft" applies it twice,
+    // at the largest output gain.
+    using P = MorvekCompressorAudioProcessor;
+
+    struct Case
+    {
+        int mode;
+        bool link;
+        float envelope;
+        float minPeak; // the carried gain reaches the output in full: about state^2 * 30 * 8 in "Soft"
+    };
+
+    const float justBelow = std::nextafter (P::maxCarriedGainState, 0.0f);
+    const Case cases[] = {
+        { 0, false, P::maxEnvelope, 2.5e17f },
+        { 0, true, P::maxEnvelope, 6.0e16f },  // averaged with the right state first
+        { 1, false, P::maxEnvelope, 1.7e10f }, // "Hard" applies it once
+        { 0, false, justBelow, 2.5e17f },      // under the bound nothing changes
+    };
+
+    for (const auto& c : cases)
+    {
+        HotSidechain hot (4);
+        auto& p = hot.h.processor;
+        hot.processLoud();
+
+        hot.h.set ("cmp_mode", modeValue (c.mode));
+        hot.h.set ("link", c.link ? 1.0f : 0.0f);
+        p.gainState[0] = c.envelope;
+
+        auto loud = hot.processLoud (2);
+        const auto where = ::testing::Message() << "mode " << c.mode << ", link " << c.link << ", envelope " << c.envelope;
+
+        EXPECT_TRUE (allFinite (loud)) << where;
+        EXPECT_TRUE (stateIsFinite (p)) << where;
+        EXPECT_LE (p.gainState[0], P::maxCarriedGainState) << where;
+        EXPECT_GT (peakFrom (loud, 0), c.minPeak) << where;
+    }
 }
 
 TEST (EngineRobustness, RmsModeReadsASmootherUndershootAsSilence)

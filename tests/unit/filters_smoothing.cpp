@@ -136,6 +136,7 @@ TEST (SmoothingFilter, SmallCutoffChangesWaitUntilTheyAddUpOrTheCountWraps)
     const Case cases[] = {
         { 0.005,  0.010, 630.0,   630.015, "two small steps add up past 0.01 Hz" },
         { 0.0099, 0.0,   630.0,   630.0,   "below 0.01 Hz stays" },
+        { 0.01,   0.0,   630.0,   630.0,   "0.01 Hz stays (the float 0.01f is a little less)" },
         { 0.0101, 0.0,   630.0101, 630.0101, "above 0.01 Hz redesigns" },
         { -0.02,  0.0,   629.98,  629.98,  "downward change" },
     };
