@@ -229,7 +229,13 @@ void MorvekCompressorAudioProcessorEditor::timerCallback()
 void MorvekCompressorAudioProcessorEditor::refreshControlsFromParameters()
 {
     for (auto& knob : knobs())
+    {
         knob.slider.setValue (normalisedValue (*knob.parameter), juce::dontSendNotification);
+
+        // The extreme switch changes display ranges, not normalised values:
+        // the text must be recomputed even when the value stands still.
+        knob.slider.updateText();
+    }
 
     const bool wasListening = listenButton.getToggleState();
     const auto isOn = [] (const juce::AudioParameterBool* parameter) { return normalisedValue (*parameter) >= 0.5f; };

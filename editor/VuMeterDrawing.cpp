@@ -202,7 +202,11 @@ void VuMeterReduction::draw (juce::Graphics& g)
         char text[50];
         std::snprintf (text, sizeof (text), "%+.1f dB", (double) decibels);
         g.setColour (juce::Colour (decibels < 0.0f ? 0xffe0e0e0 : 0xffff3010));
-        const int readoutTop = juce::jmax (y + 3, (int) ((float) (y + 1) + levelToPixels (1.0f - held, scalePixels, 0.0f) + 8.0f));
+        // Held values near the bottom of the scale would put the text below
+        // the meter, where its own repaints never clear it.
+        const int lowestTop = y + h - 11;
+        const int placedTop = (int) ((float) (y + 1) + levelToPixels (1.0f - held, scalePixels, 0.0f) + 8.0f);
+        const int readoutTop = juce::jmax (y + 3, juce::jmin (lowestTop, placedTop));
         drawText (g, text, x + 2, readoutTop, w - 3, 11, juce::Justification::left);
     }
 }

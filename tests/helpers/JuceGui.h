@@ -1,24 +1,51 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+#include <cstdlib>
 
 namespace testhelpers
 {
 
+/** The font the project installs (Debian's fonts-dejavu-core) and the face
+    JUCE picks from it for default sans-serif text. */
+inline constexpr const char* projectFontFolder = "/usr/share/fonts/truetype/dejavu";
+inline constexpr const char* projectSansFace = "DejaVu Sans";
+
 /** Sets JUCE's GUI up on first use and keeps it for the whole run: JUCE's
     GUI singletons are not meant to be torn down and built again inside one
-    process. Call it before creating any component. */
+    process. Call it before creating any component.
+
+    JUCE is told to scan only the project's font folder, so text is drawn
+    with the same face whatever other fonts a machine has. */
 inline void ensureGui()
 {
-    static auto* gui = new juce::ScopedJuceInitialiser_GUI();
+    static auto* gui = []
+    {
+        ::setenv ("JUCE_FONT_PATH", projectFontFolder, 1);
+        return new juce::ScopedJuceInitialiser_GUI();
+    }();
     juce::ignoreUnused (gui);
 }
 
-/** Text checks need an installed font; the 32-bit build run under
-    emulation may find none (its font-folder scan can come back empty). */
-inline bool canDrawText()
+/** Succeeds when default text is drawn with the project's font. Text tests
+    assert it, so a missing font fails them instead of letting them pass
+    on an empty picture. */
+inline ::testing::AssertionResult projectFontIsUsed()
 {
-    return ! juce::Font::findAllTypefaceNames().isEmpty();
+    ensureGui();
+    const auto face = juce::Font (12.0f).getTypefacePtr();
+
+    if (face == nullptr || face->getName() != projectSansFace)
+        return ::testing::AssertionFailure()
+               << "default text is not drawn with " << projectSansFace << " from " << projectFontFolder
+               << " (resolved to \"" << (face == nullptr ? juce::String() : face->getName()) << "\"); "
+               << "install fonts-dejavu-core";
+
+    if (juce::Font (12.0f).getStringWidthFloat ("M") <= 0.0f)
+        return ::testing::AssertionFailure() << projectSansFace << " has no glyphs";
+
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace testhelpers

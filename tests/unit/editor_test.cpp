@@ -12,7 +12,7 @@
 namespace
 {
     using testhelpers::ensureGui;
-    using testhelpers::canDrawText;
+    using testhelpers::projectFontIsUsed;
 
     float valueOf (const juce::AudioProcessorParameter& p) { return p.getValue(); }
 
@@ -89,6 +89,40 @@ namespace
         MorvekCompressorAudioProcessor processor;
         Recorder recorder;
         std::unique_ptr<MorvekCompressorAudioProcessorEditor> editor;
+    };
+
+    /** What a knob's value box shows. */
+    juce::String boxText (juce::Slider& knob)
+    {
+        for (auto* child : knob.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label->getText();
+        return "(no value box)";
+    }
+
+    /** The parameter's own text for a normalised value. */
+    juce::String parameterText (const juce::AudioParameterFloatBrennik& p, float v)
+    {
+        return juce::String::fromUTF8 (p.formatValue (v).c_str());
+    }
+
+    /** Every area an editor asks JUCE to repaint. */
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { areas.push_back ({ 0, 0, 700, 400 }); return true; }
+        bool invalidate (const juce::Rectangle<int>& area) override { areas.push_back (area); return true; }
+        void releaseResources() override {}
+
+        bool covers (juce::Rectangle<int> bounds) const
+        {
+            for (const auto& a : areas)
+                if (a.contains (bounds))
+                    return true;
+            return false;
+        }
+
+        std::vector<juce::Rectangle<int>> areas;
     };
 
     const juce::Rectangle<int> knobBounds[] = {
@@ -267,8 +301,7 @@ TEST_F (EditorFixture, BackgroundHeaderAndMeters)
     image = snapshot();
     EXPECT_EQ (image.getPixelAt (646, 200), juce::Colour (0xff000000)) << "configured output meter";
 
-    if (! canDrawText())
-        GTEST_SKIP() << "no font installed for this build: captions not checked";
+    ASSERT_TRUE (projectFontIsUsed());
 
     // Captions and title: bright text in the first knob's caption strip and the title box.
     const auto hasBrightPixel = [&image] (juce::Rectangle<int> area)
@@ -297,4 +330,100 @@ TEST_F (EditorFixture, ReopeningKeepsMetersAndLayout)
     EXPECT_EQ (processor.limiterReductionMeter->getBounds(), juce::Rectangle<int> (590, 266, 50, 129));
     EXPECT_EQ (knob (9).getBounds(), knobBounds[9]);
     EXPECT_TRUE (recorder.events.empty());
+}
+
+TEST_F (EditorFixture, TimerRefreshesEvery16Ms)
+{
+    // The meters count their hold and fall times in ticks of this timer.
+    open();
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 16);
+}
+
+TEST_F (EditorFixture, MetersAskForARepaintOnEveryUpdate)
+{
+    open();
+    editor->setVisible (true);
+    auto* repaints = new RepaintRecorder();
+    editor->setCachedComponentImage (repaints);
+
+    const juce::Component* meters[] = { processor.outputMeter, processor.compressorReductionMeter,
+                                        processor.limiterReductionMeter };
+
+    // Also when nothing changed: the meters paint nothing of their own, so
+    // the editor redraws them only where they ask.
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        repaints->areas.clear();
+        editor->timerCallback();
+
+        for (const auto* meter : meters)
+            EXPECT_TRUE (repaints->covers (meter->getBounds())) << "tick " << tick << " " << meter->getBounds().toString();
+    }
+}
+
+TEST_F (EditorFixture, ValueBoxesShowTheParameterTextFromTheFirstPaint)
+{
+    setQuietly (processor.outputParam, 0.0f);   // a value the first tick leaves unchanged
+    open();
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (boxText (knob (i)), parameterText (*knob (i).parameter, 0.0f)) << "before the first tick, knob " << i;
+
+    editor->timerCallback();
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ (boxText (knob (i)), parameterText (*knob (i).parameter, valueOf (*knob (i).parameter))) << "knob " << i;
+}
+
+TEST_F (EditorFixture, KnobTextsFollowTheExtremeSwitch)
+{
+    // The switch widens the attack, release and sensitivity ranges on the
+    // audio thread (updateParameters) and leaves the normalised values alone.
+    struct Case { const char* why; bool restoreBeforeOpening; };
+    const Case cases[] = {
+        { "switched with the editor open", false },
+        { "editor opened on a restored state with extreme on", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        MorvekCompressorAudioProcessor source;
+        setQuietly (source.attackParam, 0.3f);
+        setQuietly (source.releaseParam, 0.45f);
+        setQuietly (source.sensMidsParam, 0.8f);
+        setQuietly (source.extremeParam, 1.0f);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+
+        editor.reset();
+        setQuietly (processor.extremeParam, 0.0f);
+        processor.updateParameters();
+
+        if (c.restoreBeforeOpening)
+        {
+            // The editor ticks before the audio thread applies the new ranges.
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            open();
+            editor->timerCallback();
+        }
+        else
+        {
+            setQuietly (processor.attackParam, 0.3f);
+            setQuietly (processor.releaseParam, 0.45f);
+            setQuietly (processor.sensMidsParam, 0.8f);
+            open();
+            editor->timerCallback();
+            setQuietly (processor.extremeParam, 1.0f);
+        }
+
+        const auto attackBefore = boxText (knob (2));
+        processor.updateParameters();
+        editor->timerCallback();
+
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (boxText (knob (i)), parameterText (*knob (i).parameter, valueOf (*knob (i).parameter)))
+                << c.why << ", knob " << i;
+        EXPECT_NE (boxText (knob (2)), attackBefore) << c.why << ": the attack range changed";
+    }
 }

@@ -10,7 +10,7 @@
 namespace
 {
     using testhelpers::ensureGui;
-    using testhelpers::canDrawText;
+    using testhelpers::projectFontIsUsed;
 
     const juce::Colour background (0xff123456);
 
@@ -167,8 +167,7 @@ TEST (BrennikLookAndFeel, TextButtonGeometry)
 
     EXPECT_EQ (lf.getTextButtonFont (button, 24).getHeight(), 18.0f);
 
-    if (! canDrawText())
-        GTEST_SKIP() << "no font installed for this build: text placement not checked";
+    ASSERT_TRUE (projectFontIsUsed());
 
     // The text (0xffb0b0b0) stays inside (11, 7, 84, 12).
     juce::Rectangle<int> textPixels;

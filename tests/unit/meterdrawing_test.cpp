@@ -11,7 +11,7 @@
 namespace
 {
     using testhelpers::ensureGui;
-    using testhelpers::canDrawText;
+    using testhelpers::projectFontIsUsed;
 
     const juce::Colour background (0xff123456);
     constexpr float configuredScale = 0.74558991f;
@@ -175,8 +175,7 @@ TEST (MeterDrawing, EqualBarsLeaveNoPeakSegment)
 
 TEST (MeterDrawing, OutputReadoutColourAndPlace)
 {
-    if (! canDrawText())
-        GTEST_SKIP() << "no font installed for this build";
+    ASSERT_TRUE (projectFontIsUsed());
 
     struct Case { float decibels; juce::Colour colour; };
     for (const auto& c : { Case { -6.0206f, juce::Colour (0xffbbff00) }, Case { 0.0f, juce::Colour (0xffff3010) } })
@@ -248,8 +247,7 @@ TEST (MeterDrawing, OutputScaleLabelSetsBySize)
 
 TEST (MeterDrawing, ScaleLabelTexts)
 {
-    if (! canDrawText())
-        GTEST_SKIP() << "no font installed for this build";
+    ASSERT_TRUE (projectFontIsUsed());
 
     struct Case { float d; const char* text; const char* wrong; };
     const Case cases[] = {
@@ -370,8 +368,7 @@ TEST (MeterDrawing, ReductionScaleLabelSetsBySize)
 
 TEST (MeterDrawing, ReductionReadout)
 {
-    if (! canDrawText())
-        GTEST_SKIP() << "no font installed for this build";
+    ASSERT_TRUE (projectFontIsUsed());
 
     struct Case { float left, right, decibels; bool shown; juce::Colour colour; int top; const char* why; };
     const Case cases[] = {
@@ -408,5 +405,34 @@ TEST (MeterDrawing, ReductionReadout)
         }
         EXPECT_GT (diff.size(), 20u) << c.why;
         EXPECT_TRUE (sawColour) << c.why;
+    }
+}
+
+TEST (MeterDrawing, ReductionReadoutStaysInsideTheMeterAtTheBottomOfTheScale)
+{
+    // The editor repaints a meter only within its bounds: text drawn below
+    // them would stay on screen. Both reduction meter heights of the editor,
+    // with the largest held values that still show a readout (below 0.97).
+    ASSERT_TRUE (projectFontIsUsed());
+
+    for (const int height : { 129, 229 })
+    {
+        for (const float held : { 0.9f, 0.95f, 0.96f, 0.965f, 0.969f })
+        {
+            const juce::Rectangle<int> bounds (10, 5, 50, height);
+            const auto draw = [&] (float decibels)
+            {
+                UpdatedReductionMeter meter (bounds);
+                meter.heldPeak[1] = held;
+                meter.decibels = decibels;
+                return paint (meter);
+            };
+
+            const auto readout = differences (draw (20.0f * std::log10 (1.0f - held)), draw (-1000.0f));
+            EXPECT_GT (readout.size(), 20u) << height << " " << held;
+
+            for (const auto& [point, colour] : readout)
+                ASSERT_TRUE (bounds.contains (point)) << height << " " << held << " " << point.toString();
+        }
     }
 }
