@@ -7,9 +7,10 @@
 //
 //   tools/regenerate-golden.sh
 //
-// It runs this program in each configuration that is built with
-// BRENNIK_REGENERATE_GOLDEN=1, which makes every case write its file instead
-// of comparing. Review the diff before committing it.
+// It runs this program once with BRENNIK_REGENERATE_GOLDEN=1, which makes
+// every case write its file instead of comparing, then checks the files in
+// every configuration that is built (the 32-bit one under qemu-i386: both
+// give the same bits). Review the diff before committing it.
 #include <gtest/gtest.h>
 #include "helpers/ProcessorHarness.h"
 #include <cstdint>
@@ -223,6 +224,12 @@ const std::vector<GoldenCase> goldenCases {
       { { { { "thresh", 0.41f }, { "ratio", 0.38f }, { "sensbass", 0.27f }, { "senslow", 0.21f },
             { "sensmid", 0.83f }, { "senshigh", 0.36f } },
           400, 0.7f } } },
+    // Values where a double-precision threshold or band gain rounds to other bits.
+    { "low_threshold_strong_boost", 48000.0,
+      { { { { "thresh", 0.14091f }, { "ratio", 0.3f }, { "senslow", 0.00697f }, { "senshigh", 0.00855f },
+            { "attack", 0.55f }, { "release", 0.44f } },
+          300, 0.8f },
+        { {}, 200, 0.1f } } },
     { "bands_extreme_soft", 96000.0,
       { { { { "cmp_mode", mode (0) }, { "extreme", 1.0f }, { "thresh", 0.52f }, { "sensbass", 0.83f },
             { "senslow", 0.74f }, { "sensmid", 0.12f }, { "senshigh", 0.93f }, { "attack", 0.14f } },
