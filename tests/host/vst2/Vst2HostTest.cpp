@@ -19,6 +19,11 @@ namespace
 {
 using EntryFunction = AEffect* (*) (audioMasterCallback);
 
+/** VST 2.4's bypass opcode, the one before effGetEffectName. FST gives its
+    name a made-up number, so a host must send the real one. */
+constexpr int setBypassOpcode = 44;
+static_assert (effGetEffectName == setBypassOpcode + 1, "VST 2.4 opcode numbering");
+
 /** What the host answers to the version query; 0 refuses every effect. */
 VstIntPtr hostVersionAnswer = kVstVersion;
 
@@ -338,5 +343,83 @@ TEST_F (Vst2HostTest, ProcessReplacingCompressesAStereoSignalAndReportsLatency)
     EXPECT_LT (rms (outL, 4800), 0.5 * rms (inL, 4800));
     EXPECT_LT (rms (outR, 4800), 0.5 * rms (inR, 4800));
     EXPECT_GT (rms (outL, 4800), 0.0);
+}
+
+TEST_F (Vst2HostTest, BypassPassesTheAudioUntouchedAndHoldsTheProcessingState)
+{
+    // Two effects with the same settings get the same blocks, except that one
+    // is bypassed for a stretch in the middle. While bypassed its output is
+    // its input, bit for bit; afterwards it sounds exactly like the other one,
+    // which never saw those blocks: nothing was processed while bypassed.
+    auto* bypassed = open();
+    auto* reference = open();
+    ASSERT_NE (bypassed, nullptr);
+    ASSERT_NE (reference, nullptr);
+
+    constexpr int blockSize = 256;
+    for (auto* effect : { bypassed, reference })
+    {
+        EXPECT_EQ (dispatch (effect, effCanDo, 0, 0, const_cast<char*> ("bypass")), 1);
+        effect->setParameter (effect, 1, 0.2f); // threshold -30 dB
+        dispatch (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch (effect, effSetBlockSize, 0, blockSize);
+        dispatch (effect, effMainsChanged, 0, 1);
+    }
+
+    std::vector<float> inL (blockSize), inR (blockSize), outL (blockSize), outR (blockSize);
+    std::vector<float> refL (blockSize), refR (blockSize);
+    long index = 0;
+
+    const auto nextInput = [&]
+    {
+        for (int i = 0; i < blockSize; ++i, ++index)
+        {
+            inL[(std::size_t) i] = 0.6f * float (std::sin (2.0 * M_PI * 700.0 * double (index) / 48000.0));
+            inR[(std::size_t) i] = 0.5f * inL[(std::size_t) i];
+        }
+    };
+
+    const auto process = [&] (AEffect* effect, std::vector<float>& left, std::vector<float>& right)
+    {
+        float* in[] = { inL.data(), inR.data() };
+        float* out[] = { left.data(), right.data() };
+        effect->processReplacing (effect, in, out, blockSize);
+    };
+
+    for (int block = 0; block < 10; ++block)
+    {
+        nextInput();
+        process (bypassed, outL, outR);
+        process (reference, refL, refR);
+    }
+
+    EXPECT_EQ (dispatch (bypassed, setBypassOpcode, 0, 1), 1);
+    int untouched = 0;
+
+    for (int block = 0; block < 10; ++block)
+    {
+        nextInput();
+        process (bypassed, outL, outR);
+        untouched += outL == inL && outR == inR;
+    }
+
+    EXPECT_EQ (untouched, 10) << "blocks passed untouched while bypassed";
+    dispatch (bypassed, setBypassOpcode, 0, 0);
+    int same = 0, compressed = 0;
+
+    for (int block = 0; block < 10; ++block)
+    {
+        nextInput();
+        process (bypassed, outL, outR);
+        process (reference, refL, refR);
+        same += outL == refL && outR == refR;
+        compressed += rms (outL, 0) < 0.5 * rms (inL, 0);
+    }
+
+    EXPECT_EQ (same, 10) << "blocks equal to the never-bypassed effect's after the bypass";
+    EXPECT_EQ (compressed, 10) << "processing resumed";
+
+    for (auto* effect : { bypassed, reference })
+        dispatch (effect, effMainsChanged, 0, 0);
 }
 } // namespace

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Rewrites the engine's golden vectors (tests/golden/engine) after a
+# deliberate change of its output, then checks them in every configuration
+# that is built. The 64-bit and the 32-bit build give the same bits, so one
+# set of files serves both; the check under qemu-i386 says so each time.
+# Usage: tools/regenerate-golden.sh   (build the unit_tests target first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+filter='Cases/EngineGolden.*'
+
+run() { # config, then extra environment
+    local config="$1"; shift
+    local runner=()
+    [[ "$config" == x86 ]] && runner=(qemu-i386 -L /)
+    env "$@" "${runner[@]}" "build/$config/tests/unit_tests" --gtest_filter="$filter" --gtest_brief=1
+}
+
+built=()
+for config in x64 x86; do
+    [[ -x "build/$config/tests/unit_tests" ]] && built+=("$config")
+done
+[[ ${#built[@]} -gt 0 ]] || { echo "build the unit_tests target (build/x64 or build/x86) first" >&2; exit 1; }
+
+run "${built[0]}" BRENNIK_REGENERATE_GOLDEN=1
+for config in "${built[@]}"; do
+    echo "checking in $config"
+    run "$config"
+done
+git status --short tests/golden
