@@ -219,6 +219,12 @@ const std::vector<GoldenCase> goldenCases {
     { "mode4_sine_power", 48000.0,
       { { { { "cmp_mode", mode (4) }, { "attack", 0.41f }, { "release", 0.27f }, { "output", 0.51f } }, 300, 1.6f },
         { {}, 200, 0.2f } } },
+    // A boosted sidechain at full-scale level: detector exponents well beyond 30.
+    { "mode4_boosted_sidechain", 48000.0,
+      { { { { "cmp_mode", mode (4) }, { "extreme", 1.0f }, { "senslow", 0.0f }, { "sensmid", 0.0f },
+            { "attack", 0.3f }, { "release", 0.4f } },
+          300, 1.0f },
+        { {}, 200, 0.05f } } },
     { "mode7_no_compression", 48000.0, { { { { "cmp_mode", mode (7) }, { "output", 0.61f } }, 300, 0.9f } } },
     { "bands_boost_and_cut", 48000.0,
       { { { { "thresh", 0.41f }, { "ratio", 0.38f }, { "sensbass", 0.27f }, { "senslow", 0.21f },
@@ -275,7 +281,7 @@ const std::vector<GoldenCase> goldenCases {
 //==============================================================================
 std::string goldenPath (const GoldenCase& c)
 {
-    return std::string (BRENNIK_GOLDEN_DIR) + "/" + c.name + ".txt";
+    return std::string (BRENNIK_GOLDEN_DIR) + "/engine/" + c.name + ".txt";
 }
 
 bool regenerating()
