@@ -139,6 +139,10 @@ TEST (StateRestore, FuzzFindingsStayFixed)
         "VkMyIVIAAAA8c2V0dEluZ3MgdGhyZXNoPSIwLjQiPjxjaGlsZCBhPSIxIiM+dGUtPHNldHRJbmdzIHRocmVjaD0iMC40Ij48Y2hpbGQgYT0iMSIjPnQmI3hlLXgtTjRqdWNlMjlBdWRpb1Byb2Nlc3NvclBhcmFtZQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ1kaW5nPSJVVEYtOCI/PiA8c2V0dDYiPz4A",
         // A processing instruction between texts inside an element made it loop forever.
         "VkMyIVIAAAA8c2V0dGluZ3MgdGhyZXNoPSIwLjQiPjxjaGlsZCBhPSIxIiM+dGUtLTw/eG1sIHZlcnNpb249IjEuMCIgZW5jb2Rpbmc9IlVURi02Ij8+NiI/PgA=",
+        // A complete hex reference inside an entity name that JUCE parses as
+        // markup: the entity ends at the reference's semicolon, so the parser
+        // read past the end of its copy of the name.
+        "VkMyISwAAAA8c2V0dGluZ3MgdGhyZXNoPSIwLjQiPiY8YT4mI3g0MTs8L3NldHRpbmdzPgA=",
     };
 
     for (const char* base64 : findings)
