@@ -27,6 +27,18 @@ namespace
         }
     }
 
+    /** JUCE's 0..1 range with identity mapping, except that a NaN (which JUCE's
+        VST2 and VST3 wrappers pass through from the host) maps to the value
+        already stored: every setter goes through this conversion, so a NaN
+        never reaches the DSP or a saved state. */
+    NormalisableRange<float> normalisedRange (const AudioParameterFloatBrennik* parameter)
+    {
+        return NormalisableRange<float> (
+            0.0f, 1.0f,
+            [parameter] (float, float, float proportion) { return std::isnan (proportion) ? parameter->get() : proportion; },
+            [] (float, float, float value) { return value; });
+    }
+
     AudioParameterFloatAttributes textAttributes (const AudioParameterFloatBrennik* parameter)
     {
         // JUCE's maximum length is ignored on purpose: texts are never shortened.
@@ -38,7 +50,7 @@ namespace
 //==============================================================================
 AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String parameterName, float minimum, float maximum,
                                                         float normalisedDefault, int type, std::string unitText)
-    : AudioParameterFloat (ParameterID (id, 0), parameterName, NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
+    : AudioParameterFloat (ParameterID (id, 0), parameterName, normalisedRange (this),
                            normalisedDefault, textAttributes (this))
 {
     displayType = type;
@@ -54,7 +66,7 @@ AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String parame
 
 AudioParameterFloatBrennik::AudioParameterFloatBrennik (String id, String parameterName, float minimum, float maximum,
                                                         int defaultIndex, std::vector<std::string> names, int steps)
-    : AudioParameterFloat (ParameterID (id, 0), parameterName, NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f, false),
+    : AudioParameterFloat (ParameterID (id, 0), parameterName, normalisedRange (this),
                            defaultForModeIndex (defaultIndex, steps), textAttributes (this))
 {
     const float normalisedDefault = defaultForModeIndex (defaultIndex, steps);

@@ -1,4 +1,5 @@
 #include "framework/AudioProcessorBrennik.h"
+#include "framework/XmlParseGuard.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,74 +19,6 @@ namespace juce
 namespace
 {
     constexpr uint32 wrappedXmlMagic = 0x21324356; // "VC2!"
-
-    // JUCE's parser recurses once per nesting level; bounding the number of
-    // tags bounds the depth, so a hostile state cannot exhaust the stack.
-    constexpr int maxMarkupCount = 256;
-
-    bool startsWith (CharPointer_UTF8 p, const char* literal)
-    {
-        return CharacterFunctions::compareUpTo (p, CharPointer_ASCII (literal), (int) std::strlen (literal)) == 0;
-    }
-
-    /** Whether every "&#" reference is complete: decimal or "x" and hex digits,
-        then ';'. JUCE's parser steps past the end of the text on a hex
-        reference that stops short. */
-    bool characterReferencesAreComplete (const String& text)
-    {
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            if (p.getAndAdvance() != '&' || *p != '#')
-                continue;
-
-            ++p;
-            const bool hex = (*p == 'x' || *p == 'X');
-
-            if (hex)
-                ++p;
-
-            int digits = 0;
-
-            while (hex ? CharacterFunctions::getHexDigitValue (*p) >= 0 : CharacterFunctions::isDigit (*p))
-            {
-                ++p;
-                ++digits;
-            }
-
-            if (digits == 0 || digits > (hex ? 8 : 12) || *p != ';')
-                return false;
-        }
-
-        return true;
-    }
-
-    /** Whether JUCE's parser can be trusted with a text. Refused, whatever the
-        context: more than maxMarkupCount '<' characters, a processing
-        instruction other than a leading declaration (one after an element's
-        text makes the parser loop forever), a document type declaration (its
-        entities can expand into such markup) and an incomplete character
-        reference. Our own states contain none of these. */
-    bool isSafeToParse (const String& text)
-    {
-        int markupCount = 0;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        {
-            if (p.getAndAdvance() != '<')
-                continue;
-
-            if (++markupCount > maxMarkupCount)
-                return false;
-
-            if (*p == '?' && markupCount > 1)
-                return false;
-
-            if (*p == '!' && ! startsWith (p, "!--") && ! startsWith (p, "![CDATA["))
-                return false;
-        }
-
-        return characterReferencesAreComplete (text);
-    }
 
     /** JUCE's getXmlFromBinary(), refusing texts its parser cannot handle safely. */
     std::unique_ptr<XmlElement> parseWrappedXml (const void* data, int sizeInBytes)
@@ -108,15 +41,20 @@ namespace
 
         const auto text = String::fromUTF8 (textBytes, textSize);
 
-        if (! isSafeToParse (text))
+        if (! isSafeForJuceXmlParser (text))
             return {};
 
         return parseXML (text);
     }
 
-    /** The normalised value as "%.4f", always with a point. */
+    /** The normalised value as "%.4f", always with a point. JUCE's own switch
+        parameter stores a host's NaN as it comes and acts on it as off, so a
+        NaN is saved as 0. */
     String formatStateValue (float value)
     {
+        if (std::isnan (value))
+            value = 0.0f;
+
         char digits[64] = {};
         std::snprintf (digits, sizeof (digits), "%.4f", (double) value);
         std::replace (std::begin (digits), std::end (digits), ',', '.'); // a host's numeric locale

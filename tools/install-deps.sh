@@ -14,7 +14,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     g++-multilib clang-14 libclang-rt-14-dev \
     juce-modules-source fst-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    qemu-user xvfb xauth fonts-dejavu-core \
+    qemu-user xvfb xauth fonts-dejavu-core locales \
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev \
     libxinerama-dev libxcursor-dev libasound2-dev libgl-dev libcurl4-openssl-dev \
     libjpeg-dev libpng-dev zlib1g-dev \
@@ -23,3 +23,12 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     libjpeg-dev:i386 libpng-dev:i386 zlib1g-dev:i386 \
     libgtest-dev:i386 libgmock-dev:i386 \
     > /tmp/brennik-apt.log 2>&1 || { tail -n 30 /tmp/brennik-apt.log; exit 1; }
+
+# The state tests save under a comma-decimal locale; generate one that survives
+# later locale-gen runs.
+if ! grep -qx "de_DE.UTF-8 UTF-8" /etc/locale.gen; then
+    echo "de_DE.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen > /dev/null
+fi
+if ! locale -a | grep -qix "de_DE.utf8"; then
+    $SUDO locale-gen > /dev/null
+fi

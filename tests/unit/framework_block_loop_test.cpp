@@ -356,3 +356,22 @@ TEST (FrameworkBlockLoop, BasePrepareToPlaySetsCapacityAndRequestsUpdate)
     processor.prepareToPlay (44100.0, 0); // no capacity is no capacity change
     EXPECT_EQ (processor.maxBlockSize, 1024u);
 }
+
+TEST (FrameworkBlockLoop, DenormalsAreFlushedForTheFramesOnly)
+{
+    volatile float tinyInput = 1.0e-40f; // itself a denormal
+    volatile float small = 1.0e-30f;     // times 1e-10 gives a denormal
+
+    FrameworkTestProcessor processor;
+    float denormalResult = -1.0f, denormalInput = -1.0f;
+    processor.onUpdate = [&]
+    {
+        denormalResult = small * 1.0e-10f;
+        denormalInput = tinyInput * 1.0e10f;
+    };
+    processor.processSilence (2, 1);
+
+    EXPECT_EQ (denormalResult, 0.0f) << "results are flushed to zero";
+    EXPECT_EQ (denormalInput, 0.0f) << "denormal operands read as zero";
+    EXPECT_NE (small * 1.0e-10f, 0.0f) << "the caller's floating-point mode comes back";
+}

@@ -1,5 +1,8 @@
 #include "framework/AudioParameterFloatBrennik.h"
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 
 using juce::AudioParameterFloatBrennik;
@@ -155,4 +158,36 @@ TEST (FrameworkParameter, DisplayRangeCanBeRewrittenAndReadBack)
 
     EXPECT_EQ (readBack, 2.0f);
     EXPECT_EQ (p->formatValue (1.0f), "2 sec");
+}
+
+TEST (FrameworkParameter, NotANumberKeepsTheCurrentValue)
+{
+    // JUCE's VST2 and VST3 wrappers pass a host's NaN straight to the parameter.
+    const float quiet = std::numeric_limits<float>::quiet_NaN();
+    const float signalling = std::numeric_limits<float>::signaling_NaN();
+
+    struct Case { const char* path; std::function<void (AudioParameterFloatBrennik&)> send; };
+    const Case cases[] = {
+        { "setValue, as the wrappers' process path reaches it",
+          [=] (AudioParameterFloatBrennik& p) { static_cast<juce::AudioProcessorParameter&> (p).setValue (quiet); } },
+        { "setValueNotifyingHost, as the wrappers' controller paths call it",
+          [=] (AudioParameterFloatBrennik& p) { p.setValueNotifyingHost (quiet); } },
+        { "a negative NaN", [=] (AudioParameterFloatBrennik& p) { p.setValue (-quiet); } },
+        { "a signalling NaN", [=] (AudioParameterFloatBrennik& p) { p.setValue (signalling); } },
+        { "assignment of a real value",
+          [=] (AudioParameterFloatBrennik& p) { static_cast<juce::AudioParameterFloat&> (p) = quiet; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = ranged (0.8f);
+        p->setValue (0.3f);
+        c.send (*p);
+
+        EXPECT_EQ (p->getValue(), 0.3f) << c.path;
+        EXPECT_EQ (p->get(), 0.3f) << c.path;
+
+        p->setValue (0.6f);
+        EXPECT_EQ (p->getValue(), 0.6f) << c.path << ": a number after the NaN is stored";
+    }
 }

@@ -1,3 +1,4 @@
+#include "framework/XmlParseGuard.h"
 #include "unit/state_test_support.h"
 #include <gtest/gtest.h>
 
@@ -41,21 +42,37 @@ namespace
               false, before },
             { "a UTF-8 sequence cut by the declared length", wrap ("<settings thresh=\"0.25\"/>\xc3\xa9", 26),
               false, before },
-            { "a processing instruction inside the element",
+            { "a processing instruction in an element's content, then text (the parser loops for ever)",
               wrap ("<settings thresh=\"0.25\"><a/>x<?pi?>y</settings>"), false, before },
-            { "a document type declaration",
+            { "a processing instruction opening the content, then text",
+              wrap ("<settings thresh=\"0.25\"><?pi?> <!-- c --> text</settings>"), false, before },
+            { "processing instructions before, inside and after the element, each followed by markup",
+              wrap ("<?xml version=\"1.0\"?><?app x?> <settings thresh=\"0.25\"><?pi?><a/>t<?pi?><b/></settings><?end?>"),
+              true, 0.25f },
+            { "a document type declaration with an internal subset",
               wrap ("<!DOCTYPE settings [<!ENTITY v \"0.5\">]><settings thresh=\"&v;\"/>"), false, before },
+            { "a document type declaration without an internal subset",
+              wrap ("<?xml version=\"1.0\"?><!DOCTYPE settings SYSTEM \"settings.dtd\"><settings thresh=\"0.25\"/>"),
+              true, 0.25f },
             { "comments and character data inside are fine",
               wrap ("<settings thresh=\"0.25\"><!-- c --><![CDATA[<d>]]></settings>"), true, 0.25f },
-            { "too much markup to be a state",
-              wrap ("<settings thresh=\"0.25\">" + manyTags + "</settings>"),
-              false, before },
+            { "300 sibling elements", wrap ("<settings thresh=\"0.25\">" + manyTags + "</settings>"), true, 0.25f },
+            { "300 '<' in a comment", wrap ("<settings thresh=\"0.25\"><!--" + manyTags + "--></settings>"),
+              true, 0.25f },
             { "a hex character reference at the end of the text", wrap ("<settings thresh=\"0.25\">&#x"),
               false, before },
-            { "a character reference without its semicolon", wrap ("<settings thresh=\"0.25\" a=\"&#65\"/>"),
-              false, before },
+            { "a hex character reference at the end of markup an entity expands to",
+              wrap ("<settings thresh=\"0.25\">&<a>&#x41;</settings>"), false, before },
+            { "markup an entity expands to is otherwise parsed",
+              wrap ("<settings thresh=\"0.25\">&<a b='1'><!-- c --></a>;</settings>"), true, 0.25f },
+            { "a decimal character reference whose semicolon comes later",
+              wrap ("<settings thresh=\"0.25\" a=\"&#6\" b=\";\"/>"), true, 0.25f },
+            { "a hex character reference stopped short inside the text",
+              wrap ("<settings thresh=\"0.25\" a=\"&#x41\" b=\"/>"), true, 0.25f },
             { "complete character references are fine", wrap ("<settings thresh=\"0.25\" a=\"&#65;&#xe9;\"/>"),
               true, 0.25f },
+            { "complete character references with many digits",
+              wrap ("<settings thresh=\"0.25\" a=\"&#000000000000000065;&#x00000000000041;\"/>"), true, 0.25f },
             { "a zero byte ends the text", wrap (std::string ("<settings thresh=\"0.25\"/>\0junk", 31)),
               true, 0.25f },
             { "upper-case root", wrap (settingsText ("thresh=\"0.25\"", "SETTINGS")), true, 0.25f },
@@ -122,6 +139,10 @@ TEST (StateRestore, FuzzFindingsStayFixed)
         "VkMyIVIAAAA8c2V0dEluZ3MgdGhyZXNoPSIwLjQiPjxjaGlsZCBhPSIxIiM+dGUtPHNldHRJbmdzIHRocmVjaD0iMC40Ij48Y2hpbGQgYT0iMSIjPnQmI3hlLXgtTjRqdWNlMjlBdWRpb1Byb2Nlc3NvclBhcmFtZQ0NDQ0NDQ0NDQ0NDQ0NDQ0NDQ1kaW5nPSJVVEYtOCI/PiA8c2V0dDYiPz4A",
         // A processing instruction between texts inside an element made it loop forever.
         "VkMyIVIAAAA8c2V0dGluZ3MgdGhyZXNoPSIwLjQiPjxjaGlsZCBhPSIxIiM+dGUtLTw/eG1sIHZlcnNpb249IjEuMCIgZW5jb2Rpbmc9IlVURi02Ij8+NiI/PgA=",
+        // A complete hex reference inside an entity name that JUCE parses as
+        // markup: the entity ends at the reference's semicolon, so the parser
+        // read past the end of its copy of the name.
+        "VkMyISwAAAA8c2V0dGluZ3MgdGhyZXNoPSIwLjQiPiY8YT4mI3g0MTs8L3NldHRpbmdzPgA=",
     };
 
     for (const char* base64 : findings)
@@ -172,8 +193,12 @@ TEST (StateRestore, DeeplyNestedTextIsRejectedWithoutExhaustingTheStack)
     };
 
     FrameworkTestProcessor processor;
-    restore (processor, nested (100));
-    EXPECT_FLOAT_EQ (valueOf (processor, "thresh"), 0.7f) << "moderate nesting is accepted";
+    restore (processor, nested (juce::maxXmlNestingDepth - 1));
+    EXPECT_FLOAT_EQ (valueOf (processor, "thresh"), 0.7f) << "nesting up to the bound is accepted";
+
+    restore (processor, settings ("thresh=\"0.2\""));
+    restore (processor, nested (juce::maxXmlNestingDepth));
+    EXPECT_FLOAT_EQ (valueOf (processor, "thresh"), 0.2f) << "one level more is rejected";
 
     restore (processor, settings ("thresh=\"0.2\""));
     restore (processor, nested (200000));

@@ -1,5 +1,8 @@
 #include "unit/state_test_support.h"
 #include <gtest/gtest.h>
+#include <clocale>
+#include <ctime>
+#include <optional>
 #include <pwd.h>
 #include <regex>
 #include <unistd.h>
@@ -90,6 +93,101 @@ TEST (StateSave, ForeignEntriesFollowTheParametersInKeyOrder)
     EXPECT_EQ (attribute (savedText (processor), "zzz"), "<missing>") << "an accepted restore replaces them";
 }
 
+TEST (StateSave, ParameterNamedInTheSettingsMapSavesItsCurrentValue)
+{
+    // A restore puts the parameter attributes into the map too; a later
+    // change must not be overwritten by the value that was loaded.
+    FrameworkTestProcessor processor;
+    restore (processor, wrap (settingsText ("thresh=\"0.1\" ratio=\"0.2\"")));
+    processor.getParameters()[1]->setValueNotifyingHost (0.7f);
+
+    const auto text = savedText (processor);
+    EXPECT_EQ (attribute (text, "thresh"), "0.7000") << text;
+    EXPECT_EQ (attribute (text, "ratio"), "0.2000") << text;
+}
+
+namespace
+{
+    /** Sets an environment variable for one scope and restores it. */
+    class ScopedEnvironment
+    {
+    public:
+        ScopedEnvironment (const char* nameToSet, const char* value) : name (nameToSet)
+        {
+            if (const char* old = std::getenv (name))
+                previous = old;
+            ::setenv (name, value, 1);
+            tzset();
+        }
+
+        ~ScopedEnvironment()
+        {
+            if (previous.has_value())
+                ::setenv (name, previous->c_str(), 1);
+            else
+                ::unsetenv (name);
+            tzset();
+        }
+
+    private:
+        const char* name;
+        std::optional<std::string> previous;
+    };
+
+    /** Sets the C library's locale for one scope and restores it. */
+    class ScopedLocale
+    {
+    public:
+        explicit ScopedLocale (const char* name) : previous (std::setlocale (LC_ALL, nullptr))
+        {
+            active = std::setlocale (LC_ALL, name) != nullptr;
+        }
+
+        ~ScopedLocale() { std::setlocale (LC_ALL, previous.c_str()); }
+
+        bool active = false;
+
+    private:
+        std::string previous;
+    };
+}
+
+TEST (StateSave, DateIsUtcWhateverTheLocalZone)
+{
+    // Five and a half hours east of UTC; a POSIX zone rule, no zone database needed.
+    const ScopedEnvironment zone ("TZ", "XST-05:30");
+
+    FrameworkTestProcessor processor;
+    const std::time_t before = std::time (nullptr);
+    const auto date = attribute (savedText (processor), "date_modified");
+    const std::time_t after = std::time (nullptr);
+
+    std::tm broken {};
+    ASSERT_NE (strptime (date.c_str(), "%Y-%m-%dT%H:%M:%SZ", &broken), nullptr) << date;
+    const std::time_t saved = timegm (&broken);
+
+    EXPECT_GE (saved, before) << date;
+    EXPECT_LE (saved, after) << date;
+}
+
+TEST (StateSave, ValuesKeepTheirPointUnderACommaLocale)
+{
+    // A host may switch the C library to its user's locale; de_DE writes 0,2500.
+    const ScopedLocale german ("de_DE.UTF-8");
+    ASSERT_TRUE (german.active) << "de_DE.UTF-8 is not installed (tools/install-deps.sh generates it)";
+    ASSERT_STREQ (std::localeconv()->decimal_point, ",");
+
+    FrameworkTestProcessor source;
+    source.getParameters()[1]->setValueNotifyingHost (0.25f);
+    const auto text = savedText (source);
+    EXPECT_EQ (attribute (text, "thresh"), "0.2500") << text;
+
+    FrameworkTestProcessor target;
+    restore (target, wrap (text));
+    EXPECT_EQ (valueOf (target, "thresh"), 0.25f);
+    EXPECT_EQ (valueOf (target, "output"), 0.5f) << "every parameter reloads, none as 0";
+}
+
 TEST (StateSave, ForeignValuesAreEscaped)
 {
     FrameworkTestProcessor processor;
@@ -108,6 +206,18 @@ TEST (StateSave, TwoSavesDifferAtMostInTheDate)
     const auto first = withAttribute (savedText (processor), "date_modified", "D");
     const auto second = withAttribute (savedText (processor), "date_modified", "D");
     EXPECT_EQ (first, second);
+}
+
+TEST (StateSave, NotANumberFromTheHostNeverReachesTheSave)
+{
+    FrameworkTestProcessor processor;
+    auto* thresh = processor.getParameters()[1];
+    thresh->setValueNotifyingHost (0.25f);
+    thresh->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    const auto text = savedText (processor);
+    EXPECT_EQ (attribute (text, "thresh"), "0.2500");
+    EXPECT_EQ (juce::String (text).indexOfIgnoreCase ("nan"), -1) << text;
 }
 
 TEST (StateSave, RoundTripKeepsEveryValueToFourDecimals)

@@ -300,6 +300,29 @@ TEST_F (Vst2HostTest, ChunkRoundTripRestoresTheParameters)
         EXPECT_EQ (restored.attribute (p.id), Chunk (saved).attribute (p.id)) << p.id;
 }
 
+TEST_F (Vst2HostTest, NotANumberFromTheHostIsNeverStoredOrSaved)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    for (int i = 0; i < identity::numParameters; ++i)
+    {
+        effect->setParameter (effect, i, 1.0f);
+        effect->setParameter (effect, i, std::nanf (""));
+    }
+
+    // The continuous parameters keep their value; JUCE's own switches take
+    // whatever the host sends, and save it as the off state they act on.
+    constexpr int firstSwitch = 10;
+    for (int i = 0; i < firstSwitch; ++i)
+        EXPECT_EQ (effect->getParameter (effect, i), 1.0f) << identity::parameters[i].id;
+
+    const Chunk saved (chunk (effect));
+    ASSERT_TRUE (saved.wellFormed);
+    EXPECT_EQ (saved.text.find ("nan"), std::string::npos) << saved.text;
+    EXPECT_EQ (saved.attribute ("thresh"), "1.0000");
+}
+
 //==============================================================================
 double rms (const std::vector<float>& x, std::size_t from)
 {

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -479,5 +480,40 @@ TEST_F (Vst3InstanceTest, StateRoundTripCarriesParametersAndWrapperBypass)
     StereoSignal passed (256, 48000.0, 0.0f);
     render (other, in, passed, 256, nullptr);
     EXPECT_EQ (passed.left, in.left);
+}
+
+TEST_F (Vst3InstanceTest, NotANumberFromTheHostIsNeverStoredOrSaved)
+{
+    ASSERT_TRUE (instance->start (2, 48000.0, 256));
+    const auto thresh = identity::vst3ParameterId ("thresh");
+    const double nan = std::nan ("");
+
+    struct Case { const char* path; std::function<void()> send; };
+    const Case cases[] = {
+        { "the controller", [&] { instance->controller->setParamNormalized (thresh, nan); } },
+        { "a parameter change in process", [&] {
+              ParameterChanges changes;
+              changes.set (thresh, nan);
+              const StereoSignal in (256, 48000.0, 0.5f);
+              StereoSignal out (256, 48000.0, 0.0f);
+              render (*instance, in, out, 256, &changes);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_EQ (instance->setParameters ({ 0.1111, 0.25 }), kResultTrue);
+        c.send();
+
+        const auto saved = instance->saveState();
+        const SavedState state (saved);
+        EXPECT_EQ (state.attribute ("thresh"), "0.2500") << c.path << ": the value before the NaN is kept";
+        EXPECT_EQ (state.text.find ("nan"), std::string::npos) << c.path << ": " << state.text;
+
+        // JUCE's controller keeps its own copy of what the host sent; a host
+        // that reads the component's state back sees the kept value.
+        ASSERT_EQ (instance->restoreState (saved), kResultTrue);
+        EXPECT_EQ (instance->parameter (thresh), 0.25f) << c.path;
+    }
 }
 } // namespace
