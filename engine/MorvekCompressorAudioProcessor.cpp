@@ -64,8 +64,7 @@ void MorvekCompressorAudioProcessor::createParameters()
 
     auto makeSwitch = [] (const char* id, const char* name, bool defaultOn)
     {
-        return new juce::AudioParameterBool (juce::ParameterID { id, 0 }, name, defaultOn,
-                                             juce::AudioParameterBoolAttributes());
+        return new juce::AudioParameterBoolBrennik (juce::ParameterID { id, 0 }, name, defaultOn);
     };
 
     addParameter (linkParam = makeSwitch ("link", "Stereo link", true));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/AudioProcessorBrennik.h"
+#include "framework/AudioParameterBoolBrennik.h"
 #include "framework/AudioParameterFloatBrennik.h"
 #include "engine/OnePoleLowPass.h"
 #include "engine/PeakingFilter.h"

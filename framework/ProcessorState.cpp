@@ -47,9 +47,9 @@ namespace
         return parseXML (text);
     }
 
-    /** The normalised value as "%.4f", always with a point. JUCE's own switch
-        parameter stores a host's NaN as it comes and acts on it as off, so a
-        NaN is saved as 0. */
+    /** The normalised value as "%.4f", always with a point. The parameters
+        never hold a NaN; should one ever get there, it is saved as the 0 a
+        restore would make of it. */
     String formatStateValue (float value)
     {
         if (std::isnan (value))

@@ -1,3 +1,4 @@
+#include "framework/AudioParameterBoolBrennik.h"
 #include "framework/AudioParameterFloatBrennik.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -189,5 +190,34 @@ TEST (FrameworkParameter, NotANumberKeepsTheCurrentValue)
 
         p->setValue (0.6f);
         EXPECT_EQ (p->getValue(), 0.6f) << c.path << ": a number after the NaN is stored";
+    }
+}
+
+TEST (FrameworkParameter, NotANumberKeepsASwitchAsItWas)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case { bool defaultOn; float before; const char* why; };
+    const Case cases[] = {
+        { true, 1.0f, "on stays on" },
+        { true, 0.0f, "off stays off, whatever the default" },
+        { false, 1.0f, "on stays on, whatever the default" },
+        { false, 0.0f, "off stays off" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioParameterBoolBrennik p ({ "sw", 0 }, "Switch", c.defaultOn);
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (p);
+        parameter.setValue (c.before);
+
+        parameter.setValue (nan);             // the wrappers' process path
+        EXPECT_EQ (parameter.getValue(), c.before) << c.why;
+        p.setValueNotifyingHost (nan);        // the controller paths
+        EXPECT_EQ (parameter.getValue(), c.before) << c.why;
+        EXPECT_EQ (p.get(), c.before >= 0.5f) << c.why;
+
+        parameter.setValue (1.0f - c.before);
+        EXPECT_EQ (parameter.getValue(), 1.0f - c.before) << c.why << ": a number after the NaN is stored";
     }
 }

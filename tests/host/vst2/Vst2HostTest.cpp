@@ -311,16 +311,15 @@ TEST_F (Vst2HostTest, NotANumberFromTheHostIsNeverStoredOrSaved)
         effect->setParameter (effect, i, std::nanf (""));
     }
 
-    // The continuous parameters keep their value; JUCE's own switches take
-    // whatever the host sends, and save it as the off state they act on.
-    constexpr int firstSwitch = 10;
-    for (int i = 0; i < firstSwitch; ++i)
+    // Every parameter, continuous or switch, keeps the value it had.
+    for (int i = 0; i < identity::numParameters; ++i)
         EXPECT_EQ (effect->getParameter (effect, i), 1.0f) << identity::parameters[i].id;
 
     const Chunk saved (chunk (effect));
     ASSERT_TRUE (saved.wellFormed);
     EXPECT_EQ (saved.text.find ("nan"), std::string::npos) << saved.text;
     EXPECT_EQ (saved.attribute ("thresh"), "1.0000");
+    EXPECT_EQ (saved.attribute ("limiter"), "1.0000");
 }
 
 //==============================================================================

@@ -486,14 +486,19 @@ TEST_F (Vst3InstanceTest, NotANumberFromTheHostIsNeverStoredOrSaved)
 {
     ASSERT_TRUE (instance->start (2, 48000.0, 256));
     const auto thresh = identity::vst3ParameterId ("thresh");
+    const auto limiter = identity::vst3ParameterId ("limiter");
     const double nan = std::nan ("");
 
     struct Case { const char* path; std::function<void()> send; };
     const Case cases[] = {
-        { "the controller", [&] { instance->controller->setParamNormalized (thresh, nan); } },
+        { "the controller", [&] {
+              instance->controller->setParamNormalized (thresh, nan);
+              instance->controller->setParamNormalized (limiter, nan);
+          } },
         { "a parameter change in process", [&] {
               ParameterChanges changes;
               changes.set (thresh, nan);
+              changes.set (limiter, nan);
               const StereoSignal in (256, 48000.0, 0.5f);
               StereoSignal out (256, 48000.0, 0.0f);
               render (*instance, in, out, 256, &changes);
@@ -502,18 +507,22 @@ TEST_F (Vst3InstanceTest, NotANumberFromTheHostIsNeverStoredOrSaved)
 
     for (const auto& c : cases)
     {
-        ASSERT_EQ (instance->setParameters ({ 0.1111, 0.25 }), kResultTrue);
+        // thresh 0.25, the limiter (index 11) on
+        ASSERT_EQ (instance->setParameters ({ 0.1111, 0.25, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 1.0, 1.0 }),
+                   kResultTrue);
         c.send();
 
         const auto saved = instance->saveState();
         const SavedState state (saved);
         EXPECT_EQ (state.attribute ("thresh"), "0.2500") << c.path << ": the value before the NaN is kept";
+        EXPECT_EQ (state.attribute ("limiter"), "1.0000") << c.path << ": a switch keeps its state too";
         EXPECT_EQ (state.text.find ("nan"), std::string::npos) << c.path << ": " << state.text;
 
         // JUCE's controller keeps its own copy of what the host sent; a host
         // that reads the component's state back sees the kept value.
         ASSERT_EQ (instance->restoreState (saved), kResultTrue);
         EXPECT_EQ (instance->parameter (thresh), 0.25f) << c.path;
+        EXPECT_EQ (instance->parameter (limiter), 1.0f) << c.path;
     }
 }
 } // namespace
