@@ -48,4 +48,15 @@ inline ::testing::AssertionResult projectFontIsUsed()
     return ::testing::AssertionSuccess();
 }
 
+/** Paints a component and its children into a new image of its size, the
+    way the editor appears on screen. */
+inline juce::Image paintToImage (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true,
+                       juce::SoftwareImageType());
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
 } // namespace testhelpers

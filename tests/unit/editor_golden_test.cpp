@@ -67,13 +67,7 @@ namespace
             editor->timerCallback();
         }
 
-        juce::Image render()
-        {
-            juce::Image image (juce::Image::ARGB, 700, 400, true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            editor->paintEntireComponent (g, false);
-            return image;
-        }
+        juce::Image render() { return testhelpers::paintToImage (*editor); }
 
         MorvekCompressorAudioProcessor processor;
         std::unique_ptr<MorvekCompressorAudioProcessorEditor> editor;

@@ -78,13 +78,7 @@ namespace
             c.mouseUp (mouseAt (button, centre, centre, leftButton));
         }
 
-        juce::Image snapshot()
-        {
-            juce::Image image (juce::Image::ARGB, 700, 400, true, juce::SoftwareImageType());
-            juce::Graphics g (image);
-            editor->paintEntireComponent (g, false);
-            return image;
-        }
+        juce::Image snapshot() { return testhelpers::paintToImage (*editor); }
 
         MorvekCompressorAudioProcessor processor;
         Recorder recorder;
