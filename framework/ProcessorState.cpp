@@ -47,14 +47,9 @@ namespace
         return parseXML (text);
     }
 
-    /** The normalised value as "%.4f", always with a point. The parameters
-        never hold a NaN; should one ever get there, it is saved as the 0 a
-        restore would make of it. */
+    /** The normalised value as "%.4f", always with a point. */
     String formatStateValue (float value)
     {
-        if (std::isnan (value))
-            value = 0.0f;
-
         char digits[64] = {};
         std::snprintf (digits, sizeof (digits), "%.4f", (double) value);
         std::replace (std::begin (digits), std::end (digits), ',', '.'); // a host's numeric locale

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Rewrites the engine's golden vectors (tests/golden/engine) after a
-# deliberate change of its output, then checks them in every configuration
-# that is built. The 64-bit and the 32-bit build give the same bits, so one
-# set of files serves both; the check under qemu-i386 says so each time.
+# Rewrites the golden data after a deliberate change: the engine's vectors
+# (tests/golden/engine) and the editor's reference pictures
+# (tests/golden/editor), then checks them in every configuration that is
+# built. The 64-bit and the 32-bit build give the same engine bits and
+# pictures within the editor test's tolerance, so one set serves both; the
+# check under qemu-i386 says so each time. Look at every changed picture.
 # Usage: tools/regenerate-golden.sh   (build the unit_tests target first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-filter='Cases/EngineGolden.*'
+filter='Cases/EngineGolden.*:States/EditorGolden.*'
 
 run() { # config, then extra environment
     local config="$1"; shift

@@ -14,6 +14,9 @@ struct InspectableProcessor : MorvekCompressorAudioProcessor
     using MorvekCompressorAudioProcessor::sampleRate;
 };
 
+/** The mode parameter's normalised value for a compressor mode index (0..9). */
+constexpr float modeValue (int mode) { return (float) mode / 9.0f; }
+
 /** Block sizes that do not divide the usual buffer lengths evenly. */
 inline const std::vector<int> unevenBlocks { 37, 128, 5, 301, 64 };
 

@@ -7,21 +7,19 @@
 // under CTest).
 //
 // To regenerate the references after an intended change, run
-//     BRENNIK_UPDATE_GOLDEN=1 build/x64/tests/unit_tests --gtest_filter='*EditorGolden*'
-// and look at every picture before committing it.
+//     tools/regenerate-golden.sh
+// (it rewrites the engine's golden vectors too) and look at every picture
+// before committing it.
 
 #include "editor/MorvekCompressorAudioProcessorEditor.h"
 #include "engine/MorvekCompressorAudioProcessor.h"
+#include "helpers/Golden.h"
 #include "helpers/JuceGui.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
-
-#ifndef BRENNIK_GOLDEN_DIR
- #error "BRENNIK_GOLDEN_DIR must name the folder of the reference pictures"
-#endif
 
 namespace
 {
@@ -143,7 +141,7 @@ namespace
 
     juce::File referenceFile (const char* name)
     {
-        return juce::File (BRENNIK_GOLDEN_DIR).getChildFile ("editor").getChildFile (juce::String (name) + ".png");
+        return juce::File (testhelpers::goldenFile ("editor", std::string (name) + ".png"));
     }
 
     juce::File outputFolder()
@@ -204,15 +202,12 @@ namespace
         return result;
     }
 
-    bool updatingReferences()
-    {
-        const char* flag = std::getenv ("BRENNIK_UPDATE_GOLDEN");
-        return flag != nullptr && *flag != '\0' && *flag != '0';
-    }
-
     class EditorGolden : public ::testing::TestWithParam<GoldenState>
     {
     };
+
+    /** Names the state in test listings instead of dumping its bytes. */
+    void PrintTo (const GoldenState& state, std::ostream* os) { *os << state.name; }
 }
 
 TEST_P (EditorGolden, MatchesItsReferencePicture)
@@ -226,7 +221,7 @@ TEST_P (EditorGolden, MatchesItsReferencePicture)
     const auto rendered = scene.render();
     const auto reference = referenceFile (state.name);
 
-    if (updatingReferences())
+    if (testhelpers::regeneratingGolden())
     {
         ASSERT_TRUE (writePng (rendered, reference)) << reference.getFullPathName();
         std::cout << "wrote " << reference.getFullPathName() << std::endl;

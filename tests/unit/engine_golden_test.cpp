@@ -8,10 +8,12 @@
 //   tools/regenerate-golden.sh
 //
 // It runs this program once with BRENNIK_REGENERATE_GOLDEN=1, which makes
-// every case write its file instead of comparing, then checks the files in
+// every case write its file instead of comparing (the editor's reference
+// pictures are rewritten in the same run), then checks the files in
 // every configuration that is built (the 32-bit one under qemu-i386: both
 // give the same bits). Review the diff before committing it.
 #include <gtest/gtest.h>
+#include "helpers/Golden.h"
 #include "helpers/ProcessorHarness.h"
 #include <cstdint>
 #include <cstdio>
@@ -57,9 +59,6 @@ struct GoldenCase
         (not recorded) raises the state to 1. */
     bool openFirst = true;
 };
-
-/** Mode parameter value for a mode index. */
-constexpr float mode (int index) { return (float) index / 9.0f; }
 
 //==============================================================================
 /** Deterministic stereo input from integer arithmetic and single IEEE
@@ -191,41 +190,41 @@ const std::vector<GoldenCase> goldenCases {
           300, 0.9f },
         { {}, 300, 0.02f } } },
     { "mode0_soft", 48000.0,
-      { { { { "cmp_mode", mode (0) }, { "thresh", 0.43f }, { "ratio", 0.77f }, { "attack", 0.61f },
+      { { { { "cmp_mode", modeValue (0) }, { "thresh", 0.43f }, { "ratio", 0.77f }, { "attack", 0.61f },
             { "release", 0.35f }, { "output", 0.44f } },
           300, 1.1f },
         { {}, 250, 0.05f } } },
     { "mode0_ratio0", 44100.0,
-      { { { { "cmp_mode", mode (0) }, { "thresh", 0.31f }, { "ratio", 0.0f }, { "output", 0.53f } }, 400, 0.8f } } },
+      { { { { "cmp_mode", modeValue (0) }, { "thresh", 0.31f }, { "ratio", 0.0f }, { "output", 0.53f } }, 400, 0.8f } } },
     { "mode1_ratio0", 96000.0,
       { { { { "thresh", 0.27f }, { "ratio", 0.0f }, { "attack", 0.09f } }, 400, 0.7f } } },
     { "mode2_rms", 48000.0,
-      { { { { "cmp_mode", mode (2) }, { "thresh", 0.29f }, { "ratio", 0.55f }, { "attack", 0.17f },
+      { { { { "cmp_mode", modeValue (2) }, { "thresh", 0.29f }, { "ratio", 0.55f }, { "attack", 0.17f },
             { "release", 0.71f }, { "output", 0.62f } },
           1600, 0.8f, false, false },
         { {}, 300, 0.8f },
         { {}, 200, 0.1f } } },
     { "mode2_unlinked_extreme", 44100.0,
-      { { { { "cmp_mode", mode (2) }, { "thresh", 0.33f }, { "ratio", 0.86f }, { "attack", 0.47f },
+      { { { { "cmp_mode", modeValue (2) }, { "thresh", 0.33f }, { "ratio", 0.86f }, { "attack", 0.47f },
             { "release", 0.09f }, { "link", 0.0f }, { "extreme", 1.0f } },
           1600, 0.6f, false, false },
         { {}, 400, 0.6f } } },
     { "mode3_sine_magnitude", 48000.0,
-      { { { { "cmp_mode", mode (3) }, { "attack", 0.33f }, { "release", 0.52f }, { "output", 0.47f } }, 300, 1.4f },
+      { { { { "cmp_mode", modeValue (3) }, { "attack", 0.33f }, { "release", 0.52f }, { "output", 0.47f } }, 300, 1.4f },
         { {}, 200, 0.1f } } },
     { "mode3_extreme_fast_attack", 44100.0,
-      { { { { "cmp_mode", mode (3) }, { "extreme", 1.0f }, { "attack", 0.0f }, { "release", 0.23f } }, 300, 0.9f },
+      { { { { "cmp_mode", modeValue (3) }, { "extreme", 1.0f }, { "attack", 0.0f }, { "release", 0.23f } }, 300, 0.9f },
         { {}, 150, 0.05f } } },
     { "mode4_sine_power", 48000.0,
-      { { { { "cmp_mode", mode (4) }, { "attack", 0.41f }, { "release", 0.27f }, { "output", 0.51f } }, 300, 1.6f },
+      { { { { "cmp_mode", modeValue (4) }, { "attack", 0.41f }, { "release", 0.27f }, { "output", 0.51f } }, 300, 1.6f },
         { {}, 200, 0.2f } } },
     // A boosted sidechain at full-scale level: detector exponents well beyond 30.
     { "mode4_boosted_sidechain", 48000.0,
-      { { { { "cmp_mode", mode (4) }, { "extreme", 1.0f }, { "senslow", 0.0f }, { "sensmid", 0.0f },
+      { { { { "cmp_mode", modeValue (4) }, { "extreme", 1.0f }, { "senslow", 0.0f }, { "sensmid", 0.0f },
             { "attack", 0.3f }, { "release", 0.4f } },
           300, 1.0f },
         { {}, 200, 0.05f } } },
-    { "mode7_no_compression", 48000.0, { { { { "cmp_mode", mode (7) }, { "output", 0.61f } }, 300, 0.9f } } },
+    { "mode7_no_compression", 48000.0, { { { { "cmp_mode", modeValue (7) }, { "output", 0.61f } }, 300, 0.9f } } },
     { "bands_boost_and_cut", 48000.0,
       { { { { "thresh", 0.41f }, { "ratio", 0.38f }, { "sensbass", 0.27f }, { "senslow", 0.21f },
             { "sensmid", 0.83f }, { "senshigh", 0.36f } },
@@ -237,7 +236,7 @@ const std::vector<GoldenCase> goldenCases {
           300, 0.8f },
         { {}, 200, 0.1f } } },
     { "bands_extreme_soft", 96000.0,
-      { { { { "cmp_mode", mode (0) }, { "extreme", 1.0f }, { "thresh", 0.52f }, { "sensbass", 0.83f },
+      { { { { "cmp_mode", modeValue (0) }, { "extreme", 1.0f }, { "thresh", 0.52f }, { "sensbass", 0.83f },
             { "senslow", 0.74f }, { "sensmid", 0.12f }, { "senshigh", 0.93f }, { "attack", 0.14f } },
           400, 0.8f } } },
     { "listen_bands", 48000.0,
@@ -258,15 +257,15 @@ const std::vector<GoldenCase> goldenCases {
           300, 1.0f },
         { {}, 200, 0.03f } } },
     { "switch_3_to_1", 48000.0,
-      { { { { "cmp_mode", mode (3) } }, 250, 1.5f },
-        { { { "cmp_mode", mode (1) } }, 250, 0.004f } } },
+      { { { { "cmp_mode", modeValue (3) } }, 250, 1.5f },
+        { { { "cmp_mode", modeValue (1) } }, 250, 0.004f } } },
     { "switch_4_to_0", 48000.0,
-      { { { { "cmp_mode", mode (4) }, { "release", 0.31f } }, 250, 1.8f },
-        { { { "cmp_mode", mode (0) } }, 250, 0.004f } } },
+      { { { { "cmp_mode", modeValue (4) }, { "release", 0.31f } }, 250, 1.8f },
+        { { { "cmp_mode", modeValue (0) } }, 250, 0.004f } } },
     { "switch_1_to_2_to_0", 48000.0,
       { { { { "thresh", 0.45f }, { "ratio", 0.49f } }, 200, 0.9f },
-        { { { "cmp_mode", mode (2) } }, 200, 0.9f },
-        { { { "cmp_mode", mode (0) } }, 200, 0.9f } } },
+        { { { "cmp_mode", modeValue (2) } }, 200, 0.9f },
+        { { { "cmp_mode", modeValue (0) } }, 200, 0.9f } } },
     { "bypass_period", 48000.0,
       { { { { "thresh", 0.42f }, { "ratio", 0.58f } }, 200, 0.9f },
         { {}, 200, 28.0f, true },
@@ -281,13 +280,7 @@ const std::vector<GoldenCase> goldenCases {
 //==============================================================================
 std::string goldenPath (const GoldenCase& c)
 {
-    return std::string (BRENNIK_GOLDEN_DIR) + "/engine/" + c.name + ".txt";
-}
-
-bool regenerating()
-{
-    const char* flag = std::getenv ("BRENNIK_REGENERATE_GOLDEN");
-    return flag != nullptr && std::strcmp (flag, "1") == 0;
+    return goldenFile ("engine", std::string (c.name) + ".txt");
 }
 
 std::vector<std::string> readLines (const std::string& path)
@@ -319,6 +312,9 @@ std::string decoded (const std::string& line)
 }
 
 class EngineGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+/** Names the case in test listings instead of dumping its bytes. */
+void PrintTo (const GoldenCase& c, std::ostream* os) { *os << c.name; }
 } // namespace
 
 TEST_P (EngineGolden, OutputMatchesTheRecordedBits)
@@ -327,7 +323,7 @@ TEST_P (EngineGolden, OutputMatchesTheRecordedBits)
     const auto actual = run (c);
     const auto path = goldenPath (c);
 
-    if (regenerating())
+    if (regeneratingGolden())
     {
         std::ofstream file (path, std::ios::trunc);
 

@@ -9,8 +9,6 @@ using namespace testhelpers;
 
 namespace
 {
-/** Mode parameter value for a mode index. */
-float modeValue (int mode) { return (float) mode / 9.0f; }
 
 /** Clears the meters' peaks (a reconfiguration does), so the next frame's feed can be read back. */
 void clearMeterPeaks (InspectableProcessor& p)

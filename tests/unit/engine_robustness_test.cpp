@@ -9,7 +9,6 @@ using namespace testhelpers;
 
 namespace
 {
-float modeValue (int mode) { return (float) mode / 9.0f; }
 
 /** Every piece of kernel and filter state is a finite number. */
 ::testing::AssertionResult stateIsFinite (const InspectableProcessor& p)

@@ -13,8 +13,6 @@ using namespace testhelpers;
 
 namespace
 {
-/** Mode parameter value for a mode index. */
-float modeValue (int mode) { return (float) mode / 9.0f; }
 
 /** A processor driven frame by frame: settings go in through the parameters
     and one coefficient update, frames straight into the kernel. */
