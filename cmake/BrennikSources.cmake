@@ -52,6 +52,11 @@ function(brennik_add_plugin target)
             juce::juce_dsp
         PUBLIC
             juce::juce_recommended_config_flags)
+    if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+        # GetUserNameW for the saved state; the image libraries JUCE's
+        # graphics code expects from the system.
+        target_link_libraries(${target} PRIVATE advapi32 brennik_windows_image_libs)
+    endif()
 endfunction()
 
 # Lets a test, benchmark or tool use the plug-in's shared-code target (JUCE

@@ -8,7 +8,9 @@
 #include <ctime>
 #include <sstream>
 
-#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
  #include <pwd.h>
  #include <unistd.h>
 #endif
@@ -63,24 +65,52 @@ namespace
         return std::isnan (clamped) ? 0.0f : clamped;
     }
 
-    String currentUtcTime()
+    /** The calendar time broken down in UTC, thread-safely; false when the
+        clock cannot be read or broken down. */
+    bool utcNow (std::tm& broken)
     {
         const std::time_t now = std::time (nullptr);
-        std::tm broken {};
-        char text[30] = {};
 
-        if (now == (std::time_t) -1 || gmtime_r (&now, &broken) == nullptr
-            || std::strftime (text, sizeof (text), "%FT%TZ", &broken) == 0)
+        if (now == (std::time_t) -1)
+            return false;
+
+       #if JUCE_WINDOWS
+        return gmtime_s (&broken, &now) == 0;
+       #else
+        return gmtime_r (&now, &broken) != nullptr;
+       #endif
+    }
+
+    /** The time of saving as "%FT%TZ", written out here: not every C runtime's
+        strftime knows %F and %T. */
+    String currentUtcTime()
+    {
+        std::tm broken {};
+
+        if (! utcNow (broken))
             return "1970-01-01T00:00:00Z";
 
+        char text[30] = {};
+        std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%02dZ",
+                       broken.tm_year + 1900, broken.tm_mon + 1, broken.tm_mday,
+                       broken.tm_hour, broken.tm_min, broken.tm_sec);
         return String (text);
     }
 
+   #if JUCE_WINDOWS
+    /** The name of the user running the host; empty when it cannot be read. */
+    String currentUserName()
+    {
+        WCHAR name[256] = {};
+        DWORD size = 255;
+        GetUserNameW (name, &size);
+        return String (name);
+    }
+   #else
     /** The name of the user running the host: the password database entry of
         the effective user, else USER or LOGNAME; empty when none is known. */
     String currentUserName()
     {
-       #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
         const long suggested = sysconf (_SC_GETPW_R_SIZE_MAX);
         std::vector<char> storage ((size_t) (suggested > 0 ? suggested : 16384));
         passwd entry {};
@@ -89,7 +119,6 @@ namespace
         if (getpwuid_r (geteuid(), &entry, storage.data(), storage.size(), &found) == 0
             && found != nullptr && found->pw_name != nullptr && found->pw_name[0] != 0)
             return String::fromUTF8 (found->pw_name);
-       #endif
 
         for (const char* variable : { "USER", "LOGNAME" })
             if (const char* value = std::getenv (variable); value != nullptr && value[0] != 0)
@@ -97,6 +126,7 @@ namespace
 
         return {};
     }
+   #endif
 
     String sampleRateText (double rate)
     {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build dependencies, builds both plug-in modules, installs them
-# where Linux hosts look for them and renders a demo through the VST3 module.
+# where Linux hosts look for them and renders a demo through the VST3 module;
+# also cross-builds both Windows modules into dist/windows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 
 ./tools/build-config.sh x64 -DBRENNIK_BUILD_TOOLS=ON
 ./tools/build-config.sh x86 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386.cmake
+./tools/build-windows.sh
 
 vst3=$(find build/x64 -type d -name "Brennik Morvek Compressor.vst3" | head -n 1)
 vst2=$(find build/x86 -type f -name "Brennik Morvek Compressor 32bit.so" | head -n 1)

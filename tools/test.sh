@@ -4,8 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 
-# The 64-bit VST3 module with unit, host-level and stress tests, tools and benchmarks.
-./tools/build-config.sh x64 -DBRENNIK_BUILD_TOOLS=ON -DBRENNIK_BUILD_BENCH=ON
+# The 64-bit VST3 module with unit, host-level and stress tests, tools and
+# benchmarks, and the static checks of the Windows modules in dist/windows.
+windows="$PWD/dist/windows"
+./tools/build-config.sh x64 -DBRENNIK_BUILD_TOOLS=ON -DBRENNIK_BUILD_BENCH=ON \
+    -DBRENNIK_WINDOWS_VST3_MODULE="$windows/Brennik Morvek Compressor.vst3/Contents/x86_64-win/Brennik Morvek Compressor.vst3" \
+    -DBRENNIK_WINDOWS_VST2_MODULE="$windows/Brennik Morvek Compressor 32bit.dll"
 # The 32-bit VST 2.4 module; its tests run under qemu-i386 and exchange states
 # with the 64-bit module.
 ./tools/build-config.sh x86 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386.cmake \
@@ -17,11 +21,14 @@ CC=clang-14 CXX=clang++-14 TARGETS="unit_tests state_fuzzer" ./tools/build-confi
 # Thread stress under ThreadSanitizer.
 CC=clang-14 CXX=clang++-14 TARGETS="stress_tests" ./tools/build-config.sh tsan \
     -DBRENNIK_SANITIZE=thread
+# The Windows modules, cross-built; the 64-bit one with its tests, which run
+# under Wine.
+WIN64_TARGETS=all ./tools/build-windows.sh
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 passed=0; failed=0; status=0
-for config in x64 x86 fuzz tsan; do
+for config in x64 x86 fuzz tsan win64; do
     echo "== tests: $config"
     log="build/$config.ctest.log"
     case "$config" in fuzz) labels="unit|fuzz" ;; tsan) labels="threads" ;; *) labels="" ;; esac

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "helpers/Platform.h"
 #include <gtest/gtest.h>
-#include <cstdlib>
 
 namespace testhelpers
 {
@@ -22,7 +22,7 @@ inline void ensureGui()
 {
     static auto* gui = []
     {
-        ::setenv ("JUCE_FONT_PATH", projectFontFolder, 1);
+        setEnvironment ("JUCE_FONT_PATH", projectFontFolder);
         return new juce::ScopedJuceInitialiser_GUI();
     }();
     juce::ignoreUnused (gui);

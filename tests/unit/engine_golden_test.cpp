@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include "helpers/Golden.h"
 #include "helpers/ProcessorHarness.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -311,6 +313,87 @@ std::string decoded (const std::string& line)
     return result;
 }
 
+/** The fields of a line as floats (the tag left out). */
+std::vector<float> values (const std::string& line)
+{
+    std::istringstream fields (line);
+    std::string field;
+    std::vector<float> result;
+    fields >> field;
+
+    while (fields >> field)
+        result.push_back (fromHex (field));
+
+    return result;
+}
+
+[[maybe_unused]] bool changesBands (const GoldenCase& c)
+{
+    for (const auto& segment : c.segments)
+        for (const auto& change : segment.changes)
+            for (const char* band : { "senslow", "sensmid", "senshigh" })
+                if (std::strcmp (change.id, band) == 0 && change.value != 0.5f)
+                    return true;
+
+    return false;
+}
+
+/** How far a build may stray from the recorded values: nothing on Linux.
+    The Windows C runtime's single-precision expf, logf, powf, sinf, cosf
+    and sinhf (and its double tan and cos) give other last bits than
+    glibc's for 0.06 to 26 % of their arguments, so Windows is held to the
+    recorded values within a few float roundings of the case's output peak
+    (2^-20 of it). The band filters sit so close to the unit circle (150 Hz
+    at four times the host rate) that a last-bit change of one of their
+    coefficients moves the output by up to 1e-4 of its peak: with bands at
+    work the bound is 2^-12. Meter values are held to the same fraction of
+    themselves. */
+float relativeTolerance (const GoldenCase& c)
+{
+   #if defined(_WIN32)
+    return changesBands (c) ? 0x1p-12f : 0x1p-20f;
+   #else
+    juce::ignoreUnused (c);
+    return 0.0f;
+   #endif
+}
+
+/** Whether a line agrees with its recorded form: to the bit, or within the
+    tolerance (output samples relative to the output peak, meter values
+    relative to themselves). */
+bool agrees (const std::string& expected, const std::string& actual, float tolerance, float outputPeak)
+{
+    if (expected == actual)
+        return true;
+
+    const auto e = values (expected), a = values (actual);
+
+    if (tolerance == 0.0f || expected[0] != actual[0] || e.size() != a.size())
+        return false;
+
+    for (size_t i = 0; i < e.size(); ++i)
+    {
+        const float scale = expected[0] == 'y' ? outputPeak : std::max (std::abs (e[i]), std::abs (a[i]));
+
+        if (! (std::abs (e[i] - a[i]) <= tolerance * scale))
+            return false;
+    }
+
+    return true;
+}
+
+float outputPeak (const std::vector<std::string>& lines)
+{
+    float peak = 0.0f;
+
+    for (const auto& line : lines)
+        if (line[0] == 'y')
+            for (const float v : values (line))
+                peak = std::max (peak, std::abs (v));
+
+    return peak;
+}
+
 class EngineGolden : public ::testing::TestWithParam<GoldenCase> {};
 
 /** Names the case in test listings instead of dumping its bytes. */
@@ -338,10 +421,12 @@ TEST_P (EngineGolden, OutputMatchesTheRecordedBits)
     ASSERT_FALSE (expected.empty()) << "no golden data in " << path << "; run tools/regenerate-golden.sh";
     ASSERT_EQ (actual.size(), expected.size()) << path;
 
+    const float tolerance = relativeTolerance (c);
+    const float peak = outputPeak (expected);
     size_t differing = 0, first = 0;
 
     for (size_t i = 0; i < actual.size(); ++i)
-        if (actual[i] != expected[i] && differing++ == 0)
+        if (! agrees (expected[i], actual[i], tolerance, peak) && differing++ == 0)
             first = i;
 
     EXPECT_EQ (differing, 0u) << differing << " of " << actual.size() << " lines differ in " << path

@@ -1,11 +1,11 @@
 #include "unit/state_test_support.h"
+#include "helpers/Platform.h"
 #include <gtest/gtest.h>
 #include <clocale>
+#include <cstdio>
 #include <ctime>
 #include <optional>
-#include <pwd.h>
 #include <regex>
-#include <unistd.h>
 
 using namespace state_test;
 
@@ -23,15 +23,6 @@ namespace
     std::string withAttribute (std::string text, const std::string& name, const std::string& value)
     {
         return std::regex_replace (text, std::regex (" " + name + "=\"[^\"]*\""), " " + name + "=\"" + value + "\"");
-    }
-
-    std::string expectedUserName()
-    {
-        if (const auto* entry = getpwuid (geteuid()); entry != nullptr && entry->pw_name[0] != 0)
-            return entry->pw_name;
-        if (const char* user = std::getenv ("USER"))
-            return user;
-        return {};
     }
 
     std::string attributeNames (const std::string& savedText)
@@ -62,7 +53,7 @@ TEST (StateSave, FreshProcessorSavesItsDefaultsExactly)
 
     const auto date = attribute (text, "date_modified");
     EXPECT_TRUE (std::regex_match (date, std::regex (R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << date;
-    EXPECT_EQ (attribute (text, "username"), expectedUserName());
+    EXPECT_EQ (attribute (text, "username"), testhelpers::currentUserName());
     EXPECT_EQ (attribute (text, "daw"),
                juce::AudioProcessorBrennik::hostPathTail (
                    juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFullPathName()));
@@ -116,17 +107,14 @@ namespace
         {
             if (const char* old = std::getenv (name))
                 previous = old;
-            ::setenv (name, value, 1);
-            tzset();
+            testhelpers::setEnvironment (name, value);
+            testhelpers::reloadTimeZone();
         }
 
         ~ScopedEnvironment()
         {
-            if (previous.has_value())
-                ::setenv (name, previous->c_str(), 1);
-            else
-                ::unsetenv (name);
-            tzset();
+            testhelpers::setEnvironment (name, previous.has_value() ? previous->c_str() : nullptr);
+            testhelpers::reloadTimeZone();
         }
 
     private:
@@ -163,8 +151,13 @@ TEST (StateSave, DateIsUtcWhateverTheLocalZone)
     const std::time_t after = std::time (nullptr);
 
     std::tm broken {};
-    ASSERT_NE (strptime (date.c_str(), "%Y-%m-%dT%H:%M:%SZ", &broken), nullptr) << date;
-    const std::time_t saved = timegm (&broken);
+    char utcMark[2] = {};
+    ASSERT_EQ (std::sscanf (date.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%1[Z]", &broken.tm_year, &broken.tm_mon,
+                            &broken.tm_mday, &broken.tm_hour, &broken.tm_min, &broken.tm_sec, utcMark), 7)
+        << date;
+    broken.tm_year -= 1900;
+    broken.tm_mon -= 1;
+    const std::time_t saved = testhelpers::utcCalendarTime (broken);
 
     EXPECT_GE (saved, before) << date;
     EXPECT_LE (saved, after) << date;
@@ -172,9 +165,10 @@ TEST (StateSave, DateIsUtcWhateverTheLocalZone)
 
 TEST (StateSave, ValuesKeepTheirPointUnderACommaLocale)
 {
-    // A host may switch the C library to its user's locale; de_DE writes 0,2500.
-    const ScopedLocale german ("de_DE.UTF-8");
-    ASSERT_TRUE (german.active) << "de_DE.UTF-8 is not installed (tools/install-deps.sh generates it)";
+    // A host may switch the C library to its user's locale; German writes 0,2500.
+    const ScopedLocale german (testhelpers::commaLocaleName);
+    ASSERT_TRUE (german.active) << testhelpers::commaLocaleName
+                                << " is not installed (tools/install-deps.sh generates it)";
     ASSERT_STREQ (std::localeconv()->decimal_point, ",");
 
     FrameworkTestProcessor source;
