@@ -4,7 +4,9 @@
 # (tests/golden/editor), then checks them in every configuration that is
 # built. The 64-bit and the 32-bit build give the same engine bits and
 # pictures within the editor test's tolerance, so one set serves both; the
-# check under qemu-i386 says so each time. Look at every changed picture.
+# check under qemu-i386 says so each time. The 64-bit Windows build, when
+# built, checks the engine's vectors within its tolerance under Wine. Look at
+# every changed picture.
 # Usage: tools/regenerate-golden.sh   (build the unit_tests target first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +14,10 @@ filter='Cases/EngineGolden.*:States/EditorGolden.*'
 
 run() { # config, then extra environment
     local config="$1"; shift
-    local runner=()
+    local runner=() program="build/$config/tests/unit_tests"
     [[ "$config" == x86 ]] && runner=(qemu-i386 -L /)
-    env "$@" "${runner[@]}" "build/$config/tests/unit_tests" --gtest_filter="$filter" --gtest_brief=1
+    [[ "$config" == win64 ]] && runner=(tools/wine-run.sh "$PWD/build/win64/wine") && program+=.exe
+    env "$@" "${runner[@]}" "$program" --gtest_filter="$filter" --gtest_brief=1
 }
 
 built=()
@@ -22,6 +25,7 @@ for config in x64 x86; do
     [[ -x "build/$config/tests/unit_tests" ]] && built+=("$config")
 done
 [[ ${#built[@]} -gt 0 ]] || { echo "build the unit_tests target (build/x64 or build/x86) first" >&2; exit 1; }
+[[ -f build/win64/tests/unit_tests.exe ]] && built+=(win64)
 
 run "${built[0]}" BRENNIK_REGENERATE_GOLDEN=1
 for config in "${built[@]}"; do

@@ -1,6 +1,7 @@
 // Golden vectors: the processor's output, bit for bit, for short runs through
 // processBlock in every kind of compressor setting. Any change of a constant,
-// an operation order or a precision in the engine shows up here.
+// an operation order or a precision in the engine shows up here. The Windows
+// build is held to the same files within a tolerance (relativeTolerance).
 //
 // After a deliberate change of the engine's output, rewrite the data files
 // (tests/golden/engine) in one command from the worktree's root:
