@@ -90,7 +90,7 @@ namespace
         if (! utcNow (broken))
             return "1970-01-01T00:00:00Z";
 
-        char text[30] = {};
+        char text[64] = {};
         std::snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%02dZ",
                        broken.tm_year + 1900, broken.tm_mon + 1, broken.tm_mday,
                        broken.tm_hour, broken.tm_min, broken.tm_sec);

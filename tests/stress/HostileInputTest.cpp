@@ -3,6 +3,10 @@
 // mode with the limiter on and off. The output must stay finite, and once
 // the hostile input stops a normal signal must come out as it does from an
 // instance that never saw it, within the time the release setting gives.
+// Then hostile saved states and the restore fuzzer's corpus through the
+// module's setState: no crash, no hang, and a refused state keeps the
+// settings as they were.
+#include "StateBytes.h"
 #include "vst3/Vst3Instance.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -336,5 +343,149 @@ TEST (HostileInputMatrix, CoversEveryValueOfEveryAxis)
     for (int channels : { 1, 2 })
         EXPECT_TRUE (std::any_of (cases.begin(), cases.end(), [&] (const Case& c) { return c.channels == channels; }));
     EXPECT_EQ (cases.size(), std::size (inputs) * 10 * 2);
+}
+
+//==============================================================================
+/** The processor's saved form of a text: magic, declared length (the text's
+    unless given), the text and a zero byte. */
+std::vector<std::uint8_t> wrapped (const std::string& text, std::int64_t declaredLength = -1,
+                                   const char* magic = "VC2!")
+{
+    const auto length = std::uint32_t (declaredLength < 0 ? std::int64_t (text.size()) : declaredLength);
+    std::vector<std::uint8_t> bytes (magic, magic + 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back (std::uint8_t (length >> shift));
+    bytes.insert (bytes.end(), text.begin(), text.end());
+    bytes.push_back (0);
+    return bytes;
+}
+
+std::string settingsText (const std::string& attributes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings " + attributes + "/>";
+}
+
+constexpr double keptThreshold = 0.25; // the threshold before every restore
+
+struct StateCase
+{
+    const char* why;
+    std::vector<std::uint8_t> bytes;
+    double threshold; // afterwards
+};
+
+std::vector<StateCase> hostileStates()
+{
+    const auto valid = settingsText ("thresh=\"0.5\"");
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+
+    return {
+        { "a valid state, for contrast", wrapped (valid), 0.5 },
+        { "an empty stream", {}, keptThreshold },
+        { "a header cut short", { 'V', 'C', '2', '!', 0x10 }, keptThreshold },
+        { "another magic", wrapped (valid, -1, "VC3!"), keptThreshold },
+        { "a declared length with the top bit set", wrapped (valid, 0x80000010LL), keptThreshold },
+        { "plain XML without the header", std::vector<std::uint8_t> (valid.begin(), valid.end()), keptThreshold },
+        { "not XML at all", wrapped ("settings thresh=0.5"), keptThreshold },
+        { "nesting far past the parser's bound (the stack of a Windows host is small)",
+          wrapped ("<settings thresh=\"0.5\">" + deep), keptThreshold },
+        { "a processing instruction between texts (the parser once looped for ever)",
+          wrapped ("<settings thresh=\"0.5\"><a/>x<?pi?>y</settings>"), keptThreshold },
+        { "not a number", wrapped (settingsText ("thresh=\"nan\" limiter=\"nan\"")), 0.0 },
+        { "infinity", wrapped (settingsText ("thresh=\"inf\" limiter=\"-inf\"")), 1.0 },
+    };
+}
+
+/** The restore fuzzer's corpus: its seeds and the findings it keeps. */
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> corpus()
+{
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+    for (const auto& entry : std::filesystem::directory_iterator (nativePath (BRENNIK_STATE_CORPUS)))
+    {
+        std::ifstream in (entry.path(), std::ios::binary);
+        files.emplace_back (entry.path().filename().string(),
+                            std::vector<std::uint8_t> (std::istreambuf_iterator<char> (in), {}));
+    }
+    std::sort (files.begin(), files.end());
+    return files;
+}
+
+class HostileState : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (builtModule().factory(), nullptr) << builtModule().error();
+        instance = std::make_unique<Instance> (*builtModule().factory());
+        ASSERT_TRUE (instance->complete());
+        ASSERT_TRUE (instance->start (2, 48000.0, 512));
+    }
+
+    void TearDown() override { instance.reset(); }
+
+    /** Sets the threshold to keptThreshold, everything else to defaults, then restores the bytes. */
+    void restoreOverKnownSettings (const std::vector<std::uint8_t>& bytes)
+    {
+        std::vector<double> values;
+        for (const auto& p : identity::parameters)
+            values.push_back (p.defaultValue);
+        values[1] = keptThreshold;
+        ASSERT_EQ (instance->setParameters (values), kResultTrue);
+        instance->restoreState (bytes);
+    }
+
+    /** Every parameter within 0..1 and a block of audio comes out finite. */
+    void expectSaneInstance (const std::string& what)
+    {
+        for (const auto& p : identity::parameters)
+        {
+            const auto value = instance->parameter (p.vst3Id);
+            EXPECT_TRUE (value >= 0.0 && value <= 1.0) << what << ": " << p.id << " is " << value;
+        }
+
+        std::vector<float> left (512, 0.5f), right (512, -0.5f);
+        float* channels[] = { left.data(), right.data() };
+        ASSERT_EQ (instance->process (channels, 512), kResultTrue) << what;
+        EXPECT_EQ (firstNonFinite ({ left, right }, 0, 512), -1) << what;
+    }
+
+    std::unique_ptr<Instance> instance;
+};
+
+TEST_F (HostileState, TableOfStatesRestoresOrKeepsTheSettings)
+{
+    for (const auto& c : hostileStates())
+    {
+        restoreOverKnownSettings (c.bytes);
+        EXPECT_NEAR (instance->parameter (identity::vst3ParameterId ("thresh")), c.threshold, 1e-6) << c.why;
+        expectSaneInstance (c.why);
+    }
+}
+
+TEST_F (HostileState, CorpusRestoresSafelyAndWhatItTookSurvivesASaveAndRestore)
+{
+    const auto files = corpus();
+    ASSERT_FALSE (files.empty()) << "no corpus at " << nativePath (BRENNIK_STATE_CORPUS);
+
+    for (const auto& [name, bytes] : files)
+    {
+        restoreOverKnownSettings (bytes);
+        expectSaneInstance (name);
+
+        const auto saved = instance->saveState();
+        std::uint32_t length = 0;
+        ASSERT_TRUE (statebytes::readTextLength (saved, length)) << name << ": the state saved after it is unreadable";
+
+        Instance copy (*builtModule().factory());
+        ASSERT_TRUE (copy.complete());
+        ASSERT_EQ (copy.restoreState (saved), kResultTrue) << name;
+        // Four decimals are saved: half a unit of the fourth, plus the float
+        // rounding of both values (0.11105f saves as 0.1111).
+        const double tolerance = 0.00005 + 2.0 * std::numeric_limits<float>::epsilon();
+        for (const auto& p : identity::parameters)
+            EXPECT_NEAR (copy.parameter (p.vst3Id), instance->parameter (p.vst3Id), tolerance) << name << ": " << p.id;
+    }
 }
 } // namespace

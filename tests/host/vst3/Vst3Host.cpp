@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dlfcn.h>
+
+#if defined (_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 namespace vst3host
 {
@@ -19,7 +24,83 @@ namespace
         *obj = nullptr;
         return kNoInterface;
     }
+
+#if defined (_WIN32)
+    constexpr const char* entryName = "InitDll";
+    constexpr const char* exitName = "ExitDll";
+
+    void* openLibrary (const std::string& path, std::string& error)
+    {
+        auto* library = LoadLibraryW (toWide (nativePath (path)).c_str());
+        if (library == nullptr)
+            error = "LoadLibraryW failed with error " + std::to_string (GetLastError());
+        return library;
+    }
+
+    void* findSymbol (void* library, const char* name)
+    {
+        return reinterpret_cast<void*> (GetProcAddress (static_cast<HMODULE> (library), name));
+    }
+
+    void closeLibrary (void* library) { FreeLibrary (static_cast<HMODULE> (library)); }
+
+    bool enter (void* entry, void*) { return reinterpret_cast<bool (*)()> (entry)(); }
+#else
+    constexpr const char* entryName = "ModuleEntry";
+    constexpr const char* exitName = "ModuleExit";
+
+    void* openLibrary (const std::string& path, std::string& error)
+    {
+        auto* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+        {
+            const char* message = dlerror();
+            error = message != nullptr ? message : "dlopen failed";
+        }
+        return library;
+    }
+
+    void* findSymbol (void* library, const char* name) { return dlsym (library, name); }
+
+    void closeLibrary (void* library) { dlclose (library); }
+
+    bool enter (void* entry, void* library) { return reinterpret_cast<bool (*) (void*)> (entry) (library); }
+#endif
 } // namespace
+
+std::string nativePath (const std::string& path)
+{
+#if defined (_WIN32)
+    if (path.empty() || path[0] != '/')
+        return path;
+    auto result = "Z:" + path;
+    std::replace (result.begin(), result.end(), '/', '\\');
+    return result;
+#else
+    return path;
+#endif
+}
+
+#if defined (_WIN32)
+std::wstring toWide (const std::string& text)
+{
+    const auto size = MultiByteToWideChar (CP_UTF8, 0, text.data(), int (text.size()), nullptr, 0);
+    std::wstring result (std::size_t (std::max (size, 0)), L'\0');
+    MultiByteToWideChar (CP_UTF8, 0, text.data(), int (text.size()), result.data(), size);
+    return result;
+}
+
+std::string fromWide (const wchar_t* text)
+{
+    const auto size = WideCharToMultiByte (CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return {};
+    std::string result (std::size_t (size), '\0');
+    WideCharToMultiByte (CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+    result.pop_back(); // the terminator
+    return result;
+}
+#endif
 
 std::string toUtf8 (const char16* text)
 {
@@ -49,29 +130,24 @@ std::string toUtf8 (const char16* text)
 //==============================================================================
 Module::Module (const std::string& path)
 {
-    handle = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = openLibrary (path, loadError);
     if (handle == nullptr)
-    {
-        const char* message = dlerror();
-        loadError = message != nullptr ? message : "dlopen failed";
         return;
-    }
 
-    using EntryFunction = bool (*) (void*);
     using FactoryFunction = IPluginFactory* (*)();
-    auto moduleEntry = reinterpret_cast<EntryFunction> (symbol ("ModuleEntry"));
+    auto* entry = symbol (entryName);
     auto getFactory = reinterpret_cast<FactoryFunction> (symbol ("GetPluginFactory"));
 
-    if (moduleEntry == nullptr || getFactory == nullptr)
+    if (entry == nullptr || getFactory == nullptr)
     {
         loadError = "entry points missing";
         return;
     }
 
-    entered = moduleEntry (handle);
+    entered = enter (entry, handle);
     if (! entered)
     {
-        loadError = "ModuleEntry returned false";
+        loadError = std::string (entryName) + " returned false";
         return;
     }
 
@@ -86,16 +162,16 @@ Module::~Module()
         pluginFactory->release();
 
     if (entered)
-        if (auto moduleExit = reinterpret_cast<bool (*)()> (symbol ("ModuleExit")))
+        if (auto moduleExit = reinterpret_cast<bool (*)()> (symbol (exitName)))
             moduleExit();
 
     if (handle != nullptr)
-        dlclose (handle);
+        closeLibrary (handle);
 }
 
 void* Module::symbol (const char* name) const
 {
-    return handle != nullptr ? dlsym (handle, name) : nullptr;
+    return handle != nullptr ? findSymbol (handle, name) : nullptr;
 }
 
 //==============================================================================

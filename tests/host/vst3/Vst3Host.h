@@ -1,7 +1,8 @@
 #pragma once
-// A minimal VST3 host: loads a module through its Linux entry points and
-// offers the few host-side objects a plug-in needs (stream, parameter
-// changes, host context). Built on the SDK's interfaces only.
+// A minimal VST3 host: loads a module through the entry points of its
+// platform (Linux or Windows) and offers the few host-side objects a plug-in
+// needs (stream, parameter changes, host context). Built on the SDK's
+// interfaces only.
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -22,16 +23,35 @@ using namespace Steinberg;
 /** UTF-16 text of the SDK as UTF-8 (the plug-in's texts are ASCII or Latin). */
 std::string toUtf8 (const char16* text);
 
-/** The module as a host sees it: dlopen, ModuleEntry, GetPluginFactory. */
+/** A path of the build machine as this process opens it: unchanged on Linux;
+    on Windows (under Wine) an absolute path moves to drive Z: with
+    backslashes, so it does not depend on the current drive. */
+std::string nativePath (const std::string& path);
+
+#if defined (_WIN32)
+/** UTF-8 as the UTF-16 text of the Windows API, and back. */
+std::wstring toWide (const std::string& text);
+std::string fromWide (const wchar_t* text);
+#endif
+
+/** The module as a host of its platform sees it: on Linux dlopen,
+    ModuleEntry, GetPluginFactory; on Windows LoadLibraryW, InitDll,
+    GetPluginFactory. Leaving releases the factory, calls ModuleExit or
+    ExitDll and unloads. */
 class Module
 {
 public:
-    /** Loads the shared object; error() tells why when factory() is null. */
+    /** Loads the module; error() tells why when factory() is null. */
     explicit Module (const std::string& path);
     ~Module();
 
+    Module (const Module&) = delete;
+    Module& operator= (const Module&) = delete;
+
     IPluginFactory* factory() const { return pluginFactory; }
     const std::string& error() const { return loadError; }
+
+    /** An exported function, or null. */
     void* symbol (const char* name) const;
 
 private:

@@ -1,5 +1,6 @@
 // Loads the built VST3 module as a host does and checks what a host sees:
-// factory, class list, parameters, audio processing and the saved state.
+// entry points, factory, class list, parameters, audio processing, the saved
+// state and, on Windows, the version resource.
 #include "PluginIdentity.h"
 #include "StateBytes.h"
 #include "vst3/Vst3Instance.h"
@@ -9,10 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include <limits.h>
-#include <pwd.h>
-#include <unistd.h>
+#if defined (_WIN32)
+ #include <windows.h>
+ #include <winver.h>
+#else
+ #include <limits.h>
+ #include <pwd.h>
+ #include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -31,12 +39,24 @@ struct ExpectedClass
     const char* category;
     const char* subCategories;
     uint32 classWord;
+    std::array<std::uint8_t, 16> idBytes; // as the host receives them
 };
 
-// JUCE 7's wrapper registers the audio module and the controller only.
+// JUCE 7's wrapper registers the audio module and the controller only. A
+// Windows host reads class IDs as COM GUIDs: the first word and both halves
+// of the class word little-endian; elsewhere all four words are big-endian.
 const ExpectedClass expectedClasses[] = {
-    { kVstAudioEffectClass, "Fx|Dynamics", audioModuleClassWord },
-    { kVstComponentControllerClass, "Fx|Dynamics", controllerClassWord },
+#if defined (_WIN32)
+    { kVstAudioEffectClass, "Fx|Dynamics", audioModuleClassWord,
+      { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA, 'B', 'r', 'n', 'k', 'Q', '7', 'm', 'v' } },
+    { kVstComponentControllerClass, "Fx|Dynamics", controllerClassWord,
+      { 0x01, 0xEF, 0xCD, 0xAB, 0x34, 0x12, 0xCD, 0xAB, 'B', 'r', 'n', 'k', 'Q', '7', 'm', 'v' } },
+#else
+    { kVstAudioEffectClass, "Fx|Dynamics", audioModuleClassWord,
+      { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB, 'B', 'r', 'n', 'k', 'Q', '7', 'm', 'v' } },
+    { kVstComponentControllerClass, "Fx|Dynamics", controllerClassWord,
+      { 0xAB, 0xCD, 0xEF, 0x01, 0x12, 0x34, 0xAB, 0xCD, 'B', 'r', 'n', 'k', 'Q', '7', 'm', 'v' } },
+#endif
 };
 
 bool sameId (const TUID a, const FUID& b)
@@ -46,15 +66,58 @@ bool sameId (const TUID a, const FUID& b)
     return std::memcmp (a, bytes, sizeof (TUID)) == 0;
 }
 
-/** The last n - n/2 pieces of this executable's path: what "daw" should hold. */
-std::string hostPathTail()
+/** A class ID's raw bytes, in the order the host received them. */
+std::array<std::uint8_t, 16> bytesOf (const TUID id)
+{
+    std::array<std::uint8_t, 16> bytes {};
+    std::memcpy (bytes.data(), id, bytes.size());
+    return bytes;
+}
+
+#if defined (_WIN32)
+/** This executable's path with "/" between the pieces. */
+std::string executablePath()
+{
+    wchar_t path[MAX_PATH] = {};
+    if (GetModuleFileNameW (nullptr, path, MAX_PATH) == 0)
+        return {};
+    auto text = fromWide (path);
+    std::replace (text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+/** The name of the user running this process, as Windows tells it. */
+std::string currentUserName()
+{
+    wchar_t name[256] = {};
+    DWORD size = 256;
+    return GetUserNameW (name, &size) ? fromWide (name) : std::string();
+}
+#else
+std::string executablePath()
 {
     char path[PATH_MAX] = {};
     if (readlink ("/proc/self/exe", path, sizeof (path) - 1) <= 0)
         return {};
+    return path;
+}
+
+std::string currentUserName()
+{
+    const auto* user = getpwuid (geteuid());
+    return user != nullptr ? user->pw_name : "";
+}
+#endif
+
+/** The last n - n/2 pieces of this executable's path: what "daw" should hold. */
+std::string hostPathTail()
+{
+    const auto path = executablePath();
+    if (path.empty())
+        return {};
     std::vector<std::string> pieces;
     std::string piece;
-    for (const char* c = path;; ++c)
+    for (const char* c = path.c_str();; ++c)
     {
         if (*c == '/' || *c == 0)
         {
@@ -99,11 +162,32 @@ protected:
 std::unique_ptr<Module> Vst3HostTest::module;
 
 //==============================================================================
-TEST_F (Vst3HostTest, ExportsTheLinuxEntryPoints)
+/** The exports a host of this platform looks for. */
+#if defined (_WIN32)
+const char* const entryPoints[] = { "GetPluginFactory", "InitDll", "ExitDll" };
+#else
+const char* const entryPoints[] = { "GetPluginFactory", "ModuleEntry", "ModuleExit" };
+#endif
+
+TEST_F (Vst3HostTest, ExportsThePlatformEntryPoints)
 {
-    for (auto* name : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
+    for (auto* name : entryPoints)
         EXPECT_NE (module->symbol (name), nullptr) << name;
 }
+
+#if defined (_WIN32)
+TEST_F (Vst3HostTest, InitDllAndExitDllSucceed)
+{
+    // A host may enter and leave again while the module stays loaded.
+    using EntryFunction = bool (*)();
+    auto initDll = reinterpret_cast<EntryFunction> (module->symbol ("InitDll"));
+    auto exitDll = reinterpret_cast<EntryFunction> (module->symbol ("ExitDll"));
+    ASSERT_TRUE (initDll != nullptr && exitDll != nullptr);
+
+    EXPECT_TRUE (initDll());
+    EXPECT_TRUE (exitDll());
+}
+#endif
 
 TEST_F (Vst3HostTest, FactoryInformationNamesTheMaker)
 {
@@ -116,6 +200,80 @@ TEST_F (Vst3HostTest, FactoryInformationNamesTheMaker)
     EXPECT_EQ (info.flags, PFactoryInfo::kUnicode);
     EXPECT_EQ (info.flags, 16);
 }
+
+#if defined (_WIN32)
+/** The module file's version resource as Windows reads it. */
+class VersionResource
+{
+public:
+    VersionResource()
+    {
+        const auto path = toWide (nativePath (BRENNIK_VST3_MODULE));
+        DWORD ignored = 0;
+        block.resize (GetFileVersionInfoSizeW (path.c_str(), &ignored));
+        if (! block.empty() && ! GetFileVersionInfoW (path.c_str(), 0, DWORD (block.size()), block.data()))
+            block.clear();
+    }
+
+    bool loaded() const { return ! block.empty(); }
+
+    /** The value at a resource path, or null; size is its length (characters for a text, bytes otherwise). */
+    const void* value (const std::wstring& path, UINT& size)
+    {
+        void* found = nullptr;
+        size = 0;
+        return VerQueryValueW (block.data(), path.c_str(), &found, &size) ? found : nullptr;
+    }
+
+    /** A text of the US English, Western European string table, or "<missing>". */
+    std::string text (const std::wstring& name)
+    {
+        UINT size = 0;
+        const auto* found = static_cast<const wchar_t*> (value (L"\\StringFileInfo\\040904E4\\" + name, size));
+        return found != nullptr ? fromWide (found) : "<missing>";
+    }
+
+private:
+    std::vector<std::uint8_t> block;
+};
+
+TEST_F (Vst3HostTest, VersionResourceNamesTheMakerAndTheFileVersion)
+{
+    VersionResource resource;
+    ASSERT_TRUE (resource.loaded());
+
+    const struct { const wchar_t* name; const char* text; } texts[] = {
+        { L"CompanyName", "Brennik" },
+        { L"FileDescription", "Brennik Morvek Compressor" },
+        { L"ProductName", "Brennik Morvek Compressor" },
+        { L"FileVersion", "325.325" },
+        { L"ProductVersion", "325.325" },
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ (resource.text (t.name), t.text) << fromWide (t.name);
+
+    UINT size = 0;
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*> (resource.value (L"\\", size));
+    ASSERT_TRUE (fixed != nullptr && size == sizeof (VS_FIXEDFILEINFO));
+    const struct { const char* field; DWORD value, expected; } fields[] = {
+        { "signature", fixed->dwSignature, 0xFEEF04BD },
+        { "file version, high", fixed->dwFileVersionMS, 0 },
+        { "file version, low", fixed->dwFileVersionLS, (325u << 16) | 325u },
+        { "product version, high", fixed->dwProductVersionMS, 0 },
+        { "product version, low", fixed->dwProductVersionLS, 0 },
+        { "flags", fixed->dwFileFlags, 0 },
+        { "operating system", fixed->dwFileOS, 0 },
+        { "file type", fixed->dwFileType, 0 },
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ (f.value, f.expected) << f.field;
+
+    const auto* translation = static_cast<const WORD*> (resource.value (L"\\VarFileInfo\\Translation", size));
+    ASSERT_TRUE (translation != nullptr && size == 2 * sizeof (WORD));
+    EXPECT_EQ (translation[0], 0x0409) << "US English";
+    EXPECT_EQ (translation[1], 1252) << "Western European code page";
+}
+#endif
 
 TEST_F (Vst3HostTest, ClassListGivesModuleAndControllerUnderThePluginCodes)
 {
@@ -142,6 +300,7 @@ TEST_F (Vst3HostTest, ClassListGivesModuleAndControllerUnderThePluginCodes)
         EXPECT_EQ (info.classFlags, 0u);
         EXPECT_EQ (info.cardinality, PClassInfo::kManyInstances);
         EXPECT_TRUE (sameId (info.cid, classIdFor (expected.classWord)));
+        EXPECT_EQ (bytesOf (info.cid), expected.idBytes);
 
         PClassInfoW wide {};
         ASSERT_EQ (factory3->getClassInfoUnicode (i, &wide), kResultOk);
@@ -149,6 +308,7 @@ TEST_F (Vst3HostTest, ClassListGivesModuleAndControllerUnderThePluginCodes)
         EXPECT_EQ (toUtf8 (wide.vendor), identity::vendor);
         EXPECT_EQ (toUtf8 (wide.version), identity::versionText);
         EXPECT_TRUE (sameId (wide.cid, classIdFor (expected.classWord)));
+        EXPECT_EQ (bytesOf (wide.cid), expected.idBytes);
     }
 }
 
@@ -204,7 +364,7 @@ class Vst3InstanceTest : public Vst3HostTest
 protected:
     void SetUp() override
     {
-        Vst3HostTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE (Vst3HostTest::SetUp());
         instance = std::make_unique<Instance> (factory());
         ASSERT_TRUE (instance->complete());
     }
@@ -219,6 +379,7 @@ TEST_F (Vst3InstanceTest, ControllerClassIsTheListedController)
     TUID controllerId;
     ASSERT_EQ (instance->component->getControllerClassId (controllerId), kResultTrue);
     EXPECT_TRUE (sameId (controllerId, classIdFor (controllerClassWord)));
+    EXPECT_EQ (bytesOf (controllerId), expectedClasses[1].idBytes);
 }
 
 TEST_F (Vst3InstanceTest, OneStereoBusEachWayAndNoEventBuses)
@@ -437,8 +598,7 @@ TEST_F (Vst3InstanceTest, StateIsTheSettingsXmlFollowedByJucePrivateData)
     EXPECT_EQ (state.attribute ("pluginversion"), "325");
     EXPECT_EQ (state.attribute ("date_modified").size(), 20u);
     EXPECT_EQ (state.attribute ("daw"), hostPathTail());
-    const auto* user = getpwuid (geteuid());
-    EXPECT_EQ (state.attribute ("username"), user != nullptr ? user->pw_name : "");
+    EXPECT_EQ (state.attribute ("username"), currentUserName());
     EXPECT_EQ (state.text.find ("byps"), std::string::npos) << "the wrapper's bypass is not a processor parameter";
     EXPECT_TRUE (state.trailerIsPrivateData());
 }
