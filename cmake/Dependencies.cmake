@@ -1,13 +1,15 @@
-# JUCE from Debian's juce-modules-source package.
+# JUCE's modules with the project's fixes (cmake/JuceModules.cmake):
+# - a VST3 state whose private-data section claims more bytes than the data
+#   hold made the wrapper read outside them;
+# - 32-bit MinGW brings its own __uuidof, which JUCE 7.0.5 replaces.
+set(BRENNIK_JUCE_PATCHES juce-vst3-private-data-size.patch)
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+    list(APPEND BRENNIK_JUCE_PATCHES juce-mingw32-uuidof.patch)
+endif()
+include(JuceModules)
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     include(WindowsDependencies)
-elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    find_package(JUCE CONFIG REQUIRED)
-    find_package(GTest REQUIRED)
 else()
-    # The package's version file rejects 32-bit configurations, so its config
-    # file is included directly; the modules themselves are plain sources.
-    include(JuceConfigFile)
-    include("${BRENNIK_JUCE_CONFIG}")
     find_package(GTest REQUIRED)
 endif()

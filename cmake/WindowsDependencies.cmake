@@ -1,35 +1,4 @@
 # Dependencies of the Windows cross builds (cmake/toolchain-mingw-*.cmake).
-include(JuceConfigFile)
-
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    include("${BRENNIK_JUCE_CONFIG}")
-else()
-    # JUCE 7.0.5 replaces __uuidof for 32-bit MinGW, whose own __uuidof then
-    # clashes with it. The system's modules stay untouched: this build uses a
-    # patched copy inside its build tree.
-    set(_modules "${CMAKE_BINARY_DIR}/juce-modules")
-    set(_patch "${PROJECT_SOURCE_DIR}/cmake/juce-mingw32-uuidof.patch")
-    file(SHA1 "${_patch}" _patch_hash)
-    if(NOT EXISTS "${_modules}/.patched-${_patch_hash}")
-        file(REMOVE_RECURSE "${_modules}")
-        file(COPY "/usr/share/juce/modules/" DESTINATION "${_modules}")
-        execute_process(COMMAND patch -p1 --quiet -i "${_patch}"
-            WORKING_DIRECTORY "${_modules}" RESULT_VARIABLE _patch_result)
-        if(NOT _patch_result EQUAL 0)
-            message(FATAL_ERROR "could not apply ${_patch} to the copy of JUCE's modules")
-        endif()
-        file(TOUCH "${_modules}/.patched-${_patch_hash}")
-    endif()
-
-    # The package's config file with its module folder replaced by the copy.
-    get_filename_component(_config_dir "${BRENNIK_JUCE_CONFIG}" DIRECTORY)
-    file(READ "${BRENNIK_JUCE_CONFIG}" _config)
-    string(REPLACE "\${CMAKE_CURRENT_LIST_DIR}" "${_config_dir}" _config "${_config}")
-    string(REPLACE "/usr/share/juce/modules" "${_modules}" _config "${_config}")
-    file(WRITE "${CMAKE_BINARY_DIR}/JUCEConfigPatched.cmake" "${_config}")
-    include("${CMAKE_BINARY_DIR}/JUCEConfigPatched.cmake")
-endif()
-
 # libpng and libjpeg-turbo from tools/build-windows-libs.sh, zlib from
 # libz-mingw-w64-dev; all static.
 foreach(_lib png16 jpeg)

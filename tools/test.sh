@@ -32,7 +32,10 @@ for config in x64 x86 fuzz tsan win64; do
     echo "== tests: $config"
     log="build/$config.ctest.log"
     case "$config" in fuzz) labels="unit|fuzz" ;; tsan) labels="threads" ;; *) labels="" ;; esac
-    (cd "build/$config" && ctest --output-on-failure --timeout 900 -j "$(nproc)" ${labels:+-L "$labels"}) > "$log" 2>&1 || status=1
+    # Under Wine, JUCE's message loop needs a display: one virtual X server
+    # serves the whole Windows run.
+    runner=(); [ "$config" = win64 ] && runner=(xvfb-run -a)
+    (cd "build/$config" && "${runner[@]}" ctest --output-on-failure --timeout 900 -j "$(nproc)" ${labels:+-L "$labels"}) > "$log" 2>&1 || status=1
     tail -n 25 "$log"
     summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$log" | tail -n 1 || true)
     if [ -z "$summary" ]; then status=1; continue; fi

@@ -360,6 +360,19 @@ std::vector<std::uint8_t> wrapped (const std::string& text, std::int64_t declare
     return bytes;
 }
 
+/** Bytes followed by a wrapper section of the module's VST3 form: eight zero
+    bytes, the declared size of the private data (no data follow it) and the
+    section's name. */
+std::vector<std::uint8_t> withPrivateSection (std::vector<std::uint8_t> bytes, std::uint64_t declaredSize)
+{
+    bytes.insert (bytes.end(), 8, 0);
+    for (int shift = 0; shift < 64; shift += 8)
+        bytes.push_back (std::uint8_t (declaredSize >> shift));
+    const std::string name = "JUCEPrivateData";
+    bytes.insert (bytes.end(), name.begin(), name.end());
+    return bytes;
+}
+
 std::string settingsText (const std::string& attributes)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings " + attributes + "/>";
@@ -395,6 +408,13 @@ std::vector<StateCase> hostileStates()
           wrapped ("<settings thresh=\"0.5\"><a/>x<?pi?>y</settings>"), keptThreshold },
         { "not a number", wrapped (settingsText ("thresh=\"nan\" limiter=\"nan\"")), 0.0 },
         { "infinity", wrapped (settingsText ("thresh=\"inf\" limiter=\"-inf\"")), 1.0 },
+        // The module's own section after the state: one that claims more bytes
+        // than there are is no section, and the state before it still counts.
+        { "an empty private section", withPrivateSection (wrapped (valid), 0), 0.5 },
+        { "a private section claiming one byte more than the whole state",
+          withPrivateSection (wrapped (valid), wrapped (valid).size() + 32), 0.5 },
+        { "a private section claiming 2^64 - 1 bytes", withPrivateSection (wrapped (valid), ~std::uint64_t (0)), 0.5 },
+        { "only a private section", withPrivateSection ({}, 1000), keptThreshold },
     };
 }
 
