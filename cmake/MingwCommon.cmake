@@ -1,4 +1,9 @@
-# Settings shared by the two MinGW-w64 toolchain files.
+# Settings shared by the two MinGW-w64 toolchain files, which name the
+# system and the processor.
+set(BRENNIK_MINGW_TRIPLET ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
+set(CMAKE_C_COMPILER ${BRENNIK_MINGW_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${BRENNIK_MINGW_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${BRENNIK_MINGW_TRIPLET}-windres)
 
 # SSE2 arithmetic in the 32-bit build too: x87 extended precision would give
 # other results than the 64-bit build.

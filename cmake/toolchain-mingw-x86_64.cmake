@@ -3,12 +3,6 @@
 # a module imports Windows system DLLs only.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(BRENNIK_MINGW_TRIPLET x86_64-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${BRENNIK_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${BRENNIK_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${BRENNIK_MINGW_TRIPLET}-windres)
-
 include("${CMAKE_CURRENT_LIST_DIR}/MingwCommon.cmake")
 
 # Test programs run under Wine, in a prefix of this build's own.

@@ -1,6 +1,7 @@
 // The PE reader on the stand-in DLLs built from fixture/: what it reads must be
 // what the sources put there, and a damaged copy must give an error that names
 // the damaged structure.
+#include "Deliverables.h"
 #include "PeImage.h"
 
 #include <gtest/gtest.h>
@@ -112,23 +113,17 @@ Bytes fixedFileInfoSignature()
 }
 
 //==============================================================================
+/** A stand-in DLL built to match one of the deliverables. */
 struct StandIn
 {
     const char* name;
     const char* path;
-    std::uint16_t machine;
-    bool pe32Plus;
-    const char* exportDllName;
-    std::vector<std::vector<std::string>> exportGroups;   // the names of one group share an address
-    const char* versionText;
-    std::uint32_t fileVersionLS;
+    const modules::Deliverable& expected;
 };
 
 const StandIn standIns[] = {
-    { "Vst3", BRENNIK_VST3_FIXTURE, pe::machineAmd64, true, "Brennik Morvek Compressor.dll",
-      { { "GetPluginFactory" }, { "InitDll" }, { "ExitDll" } }, "325.325", (325u << 16) | 325u },
-    { "Vst2", BRENNIK_VST2_FIXTURE, pe::machineI386, false, "Brennik Morvek Compressor 32bit.dll",
-      { { "VSTPluginMain", "main" } }, "28.325", (28u << 16) | 325u },
+    { "Vst3", BRENNIK_VST3_FIXTURE, modules::vst3x64 },
+    { "Vst2", BRENNIK_VST2_FIXTURE, modules::vst2x86 },
 };
 
 void PrintTo (const StandIn& standIn, std::ostream* os)
@@ -152,8 +147,8 @@ protected:
 TEST_P (StandInDll, ReadsTheHeaders)
 {
     const Layout layout (bytes);
-    EXPECT_EQ (image.machine, GetParam().machine);
-    EXPECT_EQ (image.pe32Plus, GetParam().pe32Plus);
+    EXPECT_EQ (image.machine, GetParam().expected.machine);
+    EXPECT_EQ (image.pe32Plus, GetParam().expected.pe32Plus);
     EXPECT_EQ (image.characteristics, readLE (bytes, layout.fileHeader + 18, 2));
     EXPECT_TRUE (image.isDll());
 
@@ -166,7 +161,7 @@ TEST_P (StandInDll, ReadsEachExportAtItsAddress)
 {
     const Layout layout (bytes);
     std::set<std::string> names;
-    for (const auto& group : GetParam().exportGroups)
+    for (const auto& group : GetParam().expected.entryPoints)
     {
         for (const auto& name : group)
         {
@@ -180,7 +175,7 @@ TEST_P (StandInDll, ReadsEachExportAtItsAddress)
     for (const auto& entry : image.exports)
         read.insert (entry.first);
     EXPECT_EQ (read, names);
-    EXPECT_EQ (image.exportDllName, GetParam().exportDllName);
+    EXPECT_EQ (image.exportDllName, GetParam().expected.exportDllName);
 }
 
 TEST_P (StandInDll, ReadsTheImportedDlls)
@@ -193,9 +188,9 @@ TEST_P (StandInDll, ReadsTheVersionResource)
     ASSERT_TRUE (image.version.has_value());
     const auto& fixed = image.version->fixed;
     EXPECT_EQ (fixed.fileVersionMS, 0u);
-    EXPECT_EQ (fixed.fileVersionLS, GetParam().fileVersionLS);
+    EXPECT_EQ (fixed.fileVersionLS, GetParam().expected.fileVersionLS);
 
-    const std::string version = GetParam().versionText;
+    const std::string version = GetParam().expected.versionText;
     const std::map<std::string, pe::StringTable> expectedTables {
         { "040904E4", { { "CompanyName", "Brennik" },
                         { "FileDescription", "Brennik Morvek Compressor" },

@@ -3,6 +3,7 @@
 // what Explorer and the loader read from its resources (version, manifest).
 //
 //   windows_module_check [gtest flags] --module=PATH --kind=vst3-x64|vst2-x86
+#include "Deliverables.h"
 #include "PeImage.h"
 
 #include <gtest/gtest.h>
@@ -19,26 +20,7 @@
 
 namespace
 {
-/** What one of the Windows deliverables must be. */
-struct Deliverable
-{
-    const char* kind;
-    std::uint16_t machine;
-    bool pe32Plus;
-    const char* exportDllName;
-    std::vector<std::vector<std::string>> entryPoints;   // the names of one group share an address
-    const char* versionText;
-    std::uint32_t fileVersionLS;
-};
-
-const Deliverable deliverables[] = {
-    { "vst3-x64", pe::machineAmd64, true, "Brennik Morvek Compressor.dll",
-      { { "GetPluginFactory" }, { "InitDll" }, { "ExitDll" } },
-      "325.325", (325u << 16) | 325u },
-    { "vst2-x86", pe::machineI386, false, "Brennik Morvek Compressor 32bit.dll",
-      { { "VSTPluginMain", "main" } },
-      "28.325", (28u << 16) | 325u },
-};
+using modules::Deliverable;
 
 constexpr const char* stringTableKey = "040904E4";
 
@@ -266,17 +248,17 @@ TEST_F (WindowsModule, ManifestRunsAsInvokerWithCommonControls6)
 
 const Deliverable* deliverableOfKind (const std::string& kind)
 {
-    for (const auto& d : deliverables)
-        if (kind == d.kind)
-            return &d;
+    for (const auto* d : modules::all)
+        if (kind == d->kind)
+            return d;
     return nullptr;
 }
 
 void printUsage()
 {
     std::cerr << "usage: windows_module_check [gtest flags] --module=PATH --kind=KIND\nKIND is one of:";
-    for (const auto& d : deliverables)
-        std::cerr << ' ' << d.kind;
+    for (const auto* d : modules::all)
+        std::cerr << ' ' << d->kind;
     std::cerr << '\n';
 }
 
