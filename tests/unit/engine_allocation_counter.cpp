@@ -73,7 +73,7 @@ long countSoFar() noexcept { return allocationCount; }
 void setCount (long count) noexcept { allocationCount = count; }
 #endif
 
-inline void noteAllocation() noexcept
+[[maybe_unused]] inline void noteAllocation() noexcept
 {
     if (isCounting())
         setCount (countSoFar() + 1);
