@@ -19,7 +19,13 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s"
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -s")
 
 # libpng and libjpeg-turbo built for this target by tools/build-windows-libs.sh.
-set(BRENNIK_WINDOWS_LIBS "$ENV{HOME}/.cache/brennik/windows-libs/${BRENNIK_MINGW_TRIPLET}"
+# Their cache folder is the one that script uses.
+if(DEFINED ENV{BRENNIK_WINDOWS_LIBS_CACHE})
+    set(_libs_cache "$ENV{BRENNIK_WINDOWS_LIBS_CACHE}")
+else()
+    set(_libs_cache "$ENV{HOME}/.cache/brennik/windows-libs")
+endif()
+set(BRENNIK_WINDOWS_LIBS "${_libs_cache}/${BRENNIK_MINGW_TRIPLET}"
     CACHE PATH "Static libraries built for this Windows target")
 
 set(CMAKE_FIND_ROOT_PATH "/usr/${BRENNIK_MINGW_TRIPLET}" "${BRENNIK_WINDOWS_LIBS}")
