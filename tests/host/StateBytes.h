@@ -1,5 +1,5 @@
 #pragma once
-// Reading the processor's saved state as both host tests see it: "VC2!", a
+// The processor's saved state as the tests write and read it: "VC2!", a
 // 32-bit little-endian text length, the settings text, a zero byte.
 #include <cstdint>
 #include <cstring>
@@ -8,6 +8,22 @@
 
 namespace statebytes
 {
+/** The processor's saved form of a text: magic, declared length (the text's
+    unless given), the text and a zero byte. */
+inline std::string wrap (const std::string& text, long long declaredLength = -1, const char* magic = "VC2!")
+{
+    const auto length = std::uint32_t (declaredLength < 0 ? (long long) text.size() : declaredLength);
+    std::string bytes (magic, 4);
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes += char ((length >> shift) & 0xFF);
+    return bytes + text + '\0';
+}
+
+/** A settings text as the processor writes it: declaration, one space, one element. */
+inline std::string settingsText (const std::string& attributes, const std::string& tag = "settings")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + " " + attributes + "/>";
+}
 /** The settings text's length from the header; false when the bytes are too
     short for a header and its zero byte or do not start with "VC2!". */
 inline bool readTextLength (const std::vector<std::uint8_t>& bytes, std::uint32_t& length)

@@ -346,18 +346,12 @@ TEST (HostileInputMatrix, CoversEveryValueOfEveryAxis)
 }
 
 //==============================================================================
-/** The processor's saved form of a text: magic, declared length (the text's
-    unless given), the text and a zero byte. */
-std::vector<std::uint8_t> wrapped (const std::string& text, std::int64_t declaredLength = -1,
+/** The processor's saved form of a text, as bytes (see statebytes::wrap). */
+std::vector<std::uint8_t> wrapped (const std::string& text, long long declaredLength = -1,
                                    const char* magic = "VC2!")
 {
-    const auto length = std::uint32_t (declaredLength < 0 ? std::int64_t (text.size()) : declaredLength);
-    std::vector<std::uint8_t> bytes (magic, magic + 4);
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back (std::uint8_t (length >> shift));
-    bytes.insert (bytes.end(), text.begin(), text.end());
-    bytes.push_back (0);
-    return bytes;
+    const auto bytes = statebytes::wrap (text, declaredLength, magic);
+    return { bytes.begin(), bytes.end() };
 }
 
 /** Bytes followed by a wrapper section of the module's VST3 form: eight zero
@@ -373,10 +367,7 @@ std::vector<std::uint8_t> withPrivateSection (std::vector<std::uint8_t> bytes, s
     return bytes;
 }
 
-std::string settingsText (const std::string& attributes)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings " + attributes + "/>";
-}
+using statebytes::settingsText;
 
 constexpr double keptThreshold = 0.25; // the threshold before every restore
 

@@ -1,26 +1,13 @@
 #pragma once
+#include "host/StateBytes.h"
 #include "unit/framework_test_processor.h"
 #include <cstring>
 #include <string>
 
 namespace state_test
 {
-    /** JUCE's wrapped XML form around a text, with a chosen declared length. */
-    inline std::string wrap (const std::string& text, long long declaredLength = -1, const char* magic = "VC2!")
-    {
-        const auto length = (uint32_t) (declaredLength < 0 ? (long long) text.size() : declaredLength);
-        std::string bytes (magic, 4);
-
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes += (char) ((length >> shift) & 0xFF);
-
-        return bytes + text + '\0';
-    }
-
-    inline std::string settingsText (const std::string& attributes, const std::string& tag = "settings")
-    {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + tag + " " + attributes + "/>";
-    }
+    using statebytes::wrap;
+    using statebytes::settingsText;
 
     inline void restore (juce::AudioProcessor& processor, const std::string& bytes)
     {
