@@ -1,6 +1,6 @@
 #include "engine/ButterworthSections.h"
+#include "engine/Maths.h"
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -13,7 +13,7 @@ void designButterworthLowPass (double cutoff, double samplingInterval, int order
     // The tables hold 11 sections; larger orders would write past them.
     order = std::clamp (order, 0, ButterworthSections::maxOrder);
 
-    const double t = std::tan (pi * cutoff * samplingInterval);
+    const double t = maths::tan (pi * cutoff * samplingInterval);
     const double tSquared = t * t;
     const double h = (order % 2 == 0) ? 0.5 : 0.0;
     const int pairs = order / 2;
@@ -23,7 +23,7 @@ void designButterworthLowPass (double cutoff, double samplingInterval, int order
     for (int k = 1; k <= pairs; ++k)
     {
         const double theta = ((double) k - h) * pi / (double) order;
-        const double twoTCos = 2.0 * t * std::cos (theta);
+        const double twoTCos = 2.0 * t * maths::cos (theta);
         const double r = 1.0 / (1.0 + twoTCos + tSquared);
         const int i = k - 1;
 

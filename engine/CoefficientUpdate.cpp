@@ -1,4 +1,5 @@
 #include "engine/MorvekCompressorAudioProcessor.h"
+#include "engine/Maths.h"
 #include <cmath>
 
 // Every mapping from a normalised parameter value to a physical quantity
@@ -23,7 +24,7 @@ float bandGain (float x, float range) noexcept
 /** exp (g - x g): the per-second speed behind the attack and release coefficients. */
 float speedFactor (float x, float g) noexcept
 {
-    return std::exp (g - x * g);
+    return maths::exp (g - x * g);
 }
 } // namespace
 
@@ -56,11 +57,11 @@ void MorvekCompressorAudioProcessor::updateParameters()
     const auto fsf = (float) fs;
 
     // 16 Hz at 0 to 630 Hz at 1, exponentially.
-    bassLowPass->setCutoff (fsf, std::exp (sensBassParam->get() * 3.673131f + 2.7725887f));
+    bassLowPass->setCutoff (fsf, maths::exp (sensBassParam->get() * 3.673131f + 2.7725887f));
 
     // 30 Hz at 0 to 1 Hz at 1; the smoothers design themselves when next run.
-    attackSmoother->setCutoff ((double) std::exp ((1.0f - attackParam->get()) * 3.4011974f), fs);
-    releaseSmoother->setCutoff ((double) std::exp ((1.0f - releaseParam->get()) * 3.4011974f), fs);
+    attackSmoother->setCutoff ((double) maths::exp ((1.0f - attackParam->get()) * 3.4011974f), fs);
+    releaseSmoother->setCutoff ((double) maths::exp ((1.0f - releaseParam->get()) * 3.4011974f), fs);
 
     const bool extremeNow = extremeParam->get();
     const float speedRange = extremeNow ? 6.0f : 4.0f;
@@ -71,7 +72,7 @@ void MorvekCompressorAudioProcessor::updateParameters()
     highsFilter->setParameters (fsf, bandGain (sensHighsParam->get(), sensitivityRange), 9000.0f);
 
     // -40 dB at 0, 0 dB at 0.8, +10 dB at 1.
-    threshold = std::pow (10.0f, (thresholdParam->get() * 50.0f - 40.0f) * 0.05f);
+    threshold = maths::pow (10.0f, (thresholdParam->get() * 50.0f - 40.0f) * 0.05f);
     ratioExponent = std::sqrt (ratioParam->get());
 
     const float output = outputParam->get();

@@ -1,4 +1,5 @@
 #include "engine/MorvekCompressorAudioProcessor.h"
+#include "engine/Maths.h"
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +12,7 @@ namespace
 constexpr float halfPi = 1.5707964f;
 constexpr float limiterCeiling = 0.9885f;
 
-/** gain^exponent; the exponents 1 and 0 give exactly what powf gives, without the call. */
+/** gain^exponent; the exponents 1 and 0 give exactly gain and 1, without the call. */
 inline float applyRatio (float gain, float exponent) noexcept
 {
     if (exponent == 1.0f)
@@ -20,7 +21,7 @@ inline float applyRatio (float gain, float exponent) noexcept
     if (exponent == 0.0f)
         return 1.0f;
 
-    return std::pow (gain, exponent);
+    return maths::pow (gain, exponent);
 }
 
 /** Runs a sidechain band, skipping the call while the band is inactive (it would pass the values). */
@@ -34,7 +35,7 @@ inline void runBand (PeakingFilter& band, float (&e)[2]) noexcept
 inline float limitSample (float v, float& gain) noexcept
 {
     const float clamped = v < -halfPi ? -halfPi : (v > halfPi ? halfPi : v);
-    const float y = std::sin (clamped) * limiterCeiling;
+    const float y = maths::sin (clamped) * limiterCeiling;
     gain = v != 0.0f ? y / v : 1.0f;
     return y;
 }
@@ -57,7 +58,7 @@ float MorvekCompressorAudioProcessor::updateDetectorEnvelope (float exponent) no
 {
     // The final test also turns an infinite or NaN result (a huge detector
     // value times a large weight) into the bound.
-    const float t = std::exp (exponent < maxDetectorExponent ? exponent : maxDetectorExponent);
+    const float t = maths::exp (exponent < maxDetectorExponent ? exponent : maxDetectorExponent);
     float envelope = gainState[0];
 
     if (t > envelope)
@@ -177,23 +178,23 @@ StereoSample MorvekCompressorAudioProcessor::processStereoSample (StereoSample i
     {
         const float envelope = updateDetectorEnvelope (
             0.5f * std::sqrt (std::abs (e[0]) + std::abs (e[1])) + 0.000001f);
-        const float logEnvelope = std::log (envelope);
+        const float logEnvelope = maths::log (envelope);
         g[0] = g[1] = logEnvelope * logEnvelope;
 
         const float c = 1.0f / (g[0] + 0.01f);
 
         for (int ch = 0; ch < 2; ++ch)
-            p[ch] = std::sin (c * x[ch] * 0.012f);
+            p[ch] = maths::sin (c * x[ch] * 0.012f);
     }
     else if (compressorMode == 4)
     {
         const float envelope = updateDetectorEnvelope ((e[1] * e[1] + e[0] * e[0]) * 0.5f + 0.000001f);
         g[0] = g[1] = envelope;
 
-        const float c = 1.0f / (std::sqrt (std::log (envelope)) + 0.004f);
+        const float c = 1.0f / (std::sqrt (maths::log (envelope)) + 0.004f);
 
         for (int ch = 0; ch < 2; ++ch)
-            p[ch] = std::sin (c * x[ch] * 0.03f);
+            p[ch] = maths::sin (c * x[ch] * 0.03f);
     }
     else
     {

@@ -1,5 +1,5 @@
 #include "engine/PeakingFilter.h"
-#include <cmath>
+#include "engine/Maths.h"
 
 namespace
 {
@@ -35,14 +35,14 @@ void PeakingFilter::setParameters (float sampleRate, float gainDb, float frequen
     cachedGain = gainDb;
     cachedBandwidth = bandwidthOctaves;
 
-    const float amplitude = std::pow (10.0f, gainDb * 0.025f);
+    const float amplitude = maths::pow (10.0f, gainDb * 0.025f);
 
     float w = (float) (2.0 * 3.141592653589793 * (double) frequency / (double) sampleRate);
     if ((double) w > maxAngle)
         w = (float) maxAngle;
 
-    const float sinW = std::sin (w);
-    const float cosW = std::cos (w);
+    const float sinW = maths::sin (w);
+    const float cosW = maths::cos (w);
 
     float term = (float) ((double) ((w * bandwidthOctaves) / sinW) * halfLn2);
     // The unlimited term is at least 1.386 for every angle, so it is always
@@ -50,7 +50,7 @@ void PeakingFilter::setParameters (float sampleRate, float gainDb, float frequen
     if (! (term <= maxBandwidthTerm))
         term = maxBandwidthTerm;
 
-    const float alpha = std::sinh (term) * sinW;
+    const float alpha = maths::sinh (term) * sinW;
 
     b0 = 1.0f + alpha * amplitude;
     b1 = -2.0f * cosW;

@@ -2,11 +2,10 @@
 # Rewrites the golden data after a deliberate change: the engine's vectors
 # (tests/golden/engine) and the editor's reference pictures
 # (tests/golden/editor), then checks them in every configuration that is
-# built. The 64-bit and the 32-bit build give the same engine bits and
-# pictures within the editor test's tolerance, so one set serves both; the
-# check under qemu-i386 says so each time. The 64-bit Windows build, when
-# built, checks the engine's vectors within its tolerance under Wine. Look at
-# every changed picture.
+# built. Every build gives the same engine bits, so one set serves all: the
+# check under qemu-i386 (and under Wine, when the 64-bit Windows build is
+# built) says so each time; the pictures agree within the editor test's
+# tolerance. Look at every changed picture.
 # Usage: tools/regenerate-golden.sh   (build the unit_tests target first)
 set -euo pipefail
 cd "$(dirname "$0")/.."

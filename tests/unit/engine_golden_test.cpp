@@ -1,7 +1,8 @@
 // Golden vectors: the processor's output, bit for bit, for short runs through
 // processBlock in every kind of compressor setting. Any change of a constant,
-// an operation order or a precision in the engine shows up here. The Windows
-// build is held to the same files within a tolerance (relativeTolerance).
+// an operation order or a precision in the engine shows up here. Every build,
+// Windows included, computes the same bits (the engine brings its own maths,
+// engine/Maths.h), so all of them are held to the same files exactly.
 //
 // After a deliberate change of the engine's output, rewrite the data files
 // (tests/golden/engine) in one command from the worktree's root:
@@ -11,8 +12,8 @@
 // It runs this program once with BRENNIK_REGENERATE_GOLDEN=1, which makes
 // every case write its file instead of comparing (the editor's reference
 // pictures are rewritten in the same run), then checks the files in
-// every configuration that is built (the 32-bit one under qemu-i386: both
-// give the same bits). Review the diff before committing it.
+// every configuration that is built (the 32-bit one under qemu-i386, the
+// 64-bit Windows one under Wine). Review the diff before committing it.
 #include <gtest/gtest.h>
 #include "helpers/Golden.h"
 #include "helpers/ProcessorHarness.h"
@@ -232,9 +233,10 @@ const std::vector<GoldenCase> goldenCases {
       { { { { "thresh", 0.41f }, { "ratio", 0.38f }, { "sensbass", 0.27f }, { "senslow", 0.21f },
             { "sensmid", 0.83f }, { "senshigh", 0.36f } },
           400, 0.7f } } },
-    // Values where a double-precision threshold or band gain rounds to other bits.
+    // Values where the threshold or a band gain computed wholly in double
+    // precision rounds to other bits.
     { "low_threshold_strong_boost", 48000.0,
-      { { { { "thresh", 0.14091f }, { "ratio", 0.3f }, { "senslow", 0.00697f }, { "senshigh", 0.00855f },
+      { { { { "thresh", 0.140910015f }, { "ratio", 0.3f }, { "senslow", 0.00697002793f }, { "senshigh", 0.00855f },
             { "attack", 0.55f }, { "release", 0.44f } },
           300, 0.8f },
         { {}, 200, 0.1f } } },
@@ -314,87 +316,6 @@ std::string decoded (const std::string& line)
     return result;
 }
 
-/** The fields of a line as floats (the tag left out). */
-std::vector<float> values (const std::string& line)
-{
-    std::istringstream fields (line);
-    std::string field;
-    std::vector<float> result;
-    fields >> field;
-
-    while (fields >> field)
-        result.push_back (fromHex (field));
-
-    return result;
-}
-
-[[maybe_unused]] bool changesBands (const GoldenCase& c)
-{
-    for (const auto& segment : c.segments)
-        for (const auto& change : segment.changes)
-            for (const char* band : { "senslow", "sensmid", "senshigh" })
-                if (std::strcmp (change.id, band) == 0 && change.value != 0.5f)
-                    return true;
-
-    return false;
-}
-
-/** How far a build may stray from the recorded values: nothing on Linux.
-    The Windows C runtime's single-precision expf, logf, powf, sinf, cosf
-    and sinhf (and its double tan and cos) give other last bits than
-    glibc's for 0.06 to 26 % of their arguments, so Windows is held to the
-    recorded values within a few float roundings of the case's output peak
-    (2^-20 of it). The band filters sit so close to the unit circle (150 Hz
-    at four times the host rate) that a last-bit change of one of their
-    coefficients moves the output by up to 1e-4 of its peak: with bands at
-    work the bound is 2^-12. Meter values are held to the same fraction of
-    themselves. */
-float relativeTolerance (const GoldenCase& c)
-{
-   #if defined(_WIN32)
-    return changesBands (c) ? 0x1p-12f : 0x1p-20f;
-   #else
-    juce::ignoreUnused (c);
-    return 0.0f;
-   #endif
-}
-
-/** Whether a line agrees with its recorded form: to the bit, or within the
-    tolerance (output samples relative to the output peak, meter values
-    relative to themselves). */
-bool agrees (const std::string& expected, const std::string& actual, float tolerance, float outputPeak)
-{
-    if (expected == actual)
-        return true;
-
-    const auto e = values (expected), a = values (actual);
-
-    if (tolerance == 0.0f || expected[0] != actual[0] || e.size() != a.size())
-        return false;
-
-    for (size_t i = 0; i < e.size(); ++i)
-    {
-        const float scale = expected[0] == 'y' ? outputPeak : std::max (std::abs (e[i]), std::abs (a[i]));
-
-        if (! (std::abs (e[i] - a[i]) <= tolerance * scale))
-            return false;
-    }
-
-    return true;
-}
-
-float outputPeak (const std::vector<std::string>& lines)
-{
-    float peak = 0.0f;
-
-    for (const auto& line : lines)
-        if (line[0] == 'y')
-            for (const float v : values (line))
-                peak = std::max (peak, std::abs (v));
-
-    return peak;
-}
-
 class EngineGolden : public ::testing::TestWithParam<GoldenCase> {};
 
 /** Names the case in test listings instead of dumping its bytes. */
@@ -422,12 +343,10 @@ TEST_P (EngineGolden, OutputMatchesTheRecordedBits)
     ASSERT_FALSE (expected.empty()) << "no golden data in " << path << "; run tools/regenerate-golden.sh";
     ASSERT_EQ (actual.size(), expected.size()) << path;
 
-    const float tolerance = relativeTolerance (c);
-    const float peak = outputPeak (expected);
     size_t differing = 0, first = 0;
 
     for (size_t i = 0; i < actual.size(); ++i)
-        if (! agrees (expected[i], actual[i], tolerance, peak) && differing++ == 0)
+        if (expected[i] != actual[i] && differing++ == 0)
             first = i;
 
     EXPECT_EQ (differing, 0u) << differing << " of " << actual.size() << " lines differ in " << path
