@@ -1,8 +1,9 @@
 // The built 32-bit VST 2.4 module on a host's audio thread: from the first
 // processReplacing call after effMainsChanged on, nothing the audio thread
 // calls allocates, wrapper included: processReplacing with blocks of 1 sample
-// up to the announced maximum, setParameter and the bypass call from that
-// thread, and again after re-activation at another rate. The initial delay is
+// up to the announced maximum (also into outputs that share one buffer),
+// setParameter and the bypass call from that thread, and again after
+// re-activation at another rate. The initial delay is
 // known at activation, before any block.
 #include "PluginIdentity.h"
 #include "realtime/FreshAudioThread.h"
@@ -38,6 +39,7 @@ struct Step
     int numSamples;
     std::size_t firstParameter; // three parameters from this one on, in turn
     int bypass;                 // -1: no bypass call, else its value
+    bool sharedOutput = false;  // both outputs in one buffer, as hosts give a disabled channel
 };
 
 /** 1 and the maximum first, then sizes spread over the whole range. */
@@ -55,6 +57,8 @@ std::vector<Step> hostSession()
     steps.push_back ({ "first block after activation", maxBlock, 0, -1 });
     for (std::size_t i = 0; i < 200; ++i)
         steps.push_back ({ "automated blocks", sizeOfBlock (i), 3 * i, -1 });
+    for (std::size_t i = 0; i < 20; ++i)
+        steps.push_back ({ "outputs sharing one buffer", sizeOfBlock (i + 40), 3 * i, -1, true });
     steps.push_back ({ "bypass switched on", sizeOfBlock (5), 15, 1 });
     for (std::size_t i = 0; i < 20; ++i)
         steps.push_back ({ "bypassed", sizeOfBlock (i), 3 * i, -1 });
@@ -110,6 +114,7 @@ protected:
         std::vector<float> inL (maxBlock), inR (maxBlock), outL (maxBlock), outR (maxBlock);
         float* in[] = { inL.data(), inR.data() };
         float* out[] = { outL.data(), outR.data() };
+        float* sharedOut[] = { outL.data(), outL.data() };
 
         const auto counts = realtime::countOnFreshThread (steps.size(), [&] (std::size_t i)
         {
@@ -123,7 +128,7 @@ protected:
                 dispatch (setBypassOpcode, step.bypass);
             for (int s = 0; s < step.numSamples; ++s)
                 inL[std::size_t (s)] = inR[std::size_t (s)] = 0.5f * std::sin (0.05f * float (s));
-            effect->processReplacing (effect, in, out, step.numSamples);
+            effect->processReplacing (effect, in, step.sharedOutput ? sharedOut : out, step.numSamples);
         });
 
         for (std::size_t i = 0; i < steps.size(); ++i)
