@@ -91,6 +91,10 @@ const std::vector<SpeedSetting> speedSettings {
     { "mode1_threshold_ratio",
       { { render::param::threshold, 0.5f }, { render::param::ratio, 0.7f } } },
     { "mode2_rms", { { render::param::mode, render::modeValue (2) } } },
+    // At its default threshold and ratio mode 2 calls no maths function per frame; here it does.
+    { "mode2_rms_compressing",
+      { { render::param::mode, render::modeValue (2) }, { render::param::threshold, 0.5f },
+        { render::param::ratio, 0.7f } } },
     { "mode3", { { render::param::mode, render::modeValue (3) } } },
     { "mode4_limiter_bands",
       { { render::param::mode, render::modeValue (4) }, { render::param::limiter, 1.0f },
