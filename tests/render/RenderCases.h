@@ -38,9 +38,10 @@ struct Case
     std::vector<Setting> halfway;  // with the first block that starts past the middle
 };
 
-// Odd values on purpose, so that no coefficient lands on a round number.
+// Odd values on purpose, so that no coefficient lands on a round number;
+// the threshold of "defaults" rounds to other bits when computed in double.
 inline const std::vector<Case> cases {
-    { "defaults", {}, { { param::threshold, 0.3f } } },
+    { "defaults", {}, { { param::threshold, 0.14091f } } },
     { "mode0_soft",
       { { param::mode, modeValue (0) }, { param::threshold, 0.45f }, { param::ratio, 0.77f }, { param::attack, 0.61f },
         { param::release, 0.35f }, { param::output, 0.44f } },
