@@ -5,6 +5,9 @@
 // threshold, the three sidechain bands active and the limiter on); with the
 // limiter alone and the bands alone; and through JUCE's stock chain (the same
 // 4x oversampler around juce::dsp::Compressor) and the oversampler alone.
+// Then one 64-sample block at 48 kHz: the first block of an instance that has
+// just been prepared, against a block of a steady one (a host's whole budget
+// for such a block is 1.33 ms).
 // Counters: "realtime" is seconds of audio per second of wall time, "vs_stock"
 // the time relative to the stock chain's fastest run (it runs first). Each
 // benchmark repeats (5 times unless --benchmark_repetitions says otherwise);
@@ -17,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -159,6 +163,54 @@ void processor (benchmark::State& state, Setting setting)
 
     runBlocks (state, [&] (juce::AudioBuffer<float>& buffer) { p.processBlock (buffer, midi); });
 }
+/** A processor prepared as a host prepares it at activation. */
+std::unique_ptr<MorvekCompressorAudioProcessor> preparedProcessor (int maxBlock)
+{
+    auto p = std::make_unique<MorvekCompressorAudioProcessor>();
+    p->setRateAndBufferSizeDetails (hostRate, maxBlock);
+    p->prepareToPlay (hostRate, maxBlock);
+    return p;
+}
+
+constexpr int shortBlock = 64;
+
+/** Times one processBlock call of a short block; only that call is timed. */
+void timeOneBlock (benchmark::State& state, MorvekCompressorAudioProcessor& p, juce::AudioBuffer<float>& buffer)
+{
+    juce::MidiBuffer midi;
+    const auto start = std::chrono::steady_clock::now();
+    p.processBlock (buffer, midi);
+    state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
+}
+
+void firstBlock (benchmark::State& state)
+{
+    juce::AudioBuffer<float> buffer (2, shortBlock);
+
+    for (auto _ : state)
+    {
+        auto p = preparedProcessor (shortBlock);
+        buffer.copyFrom (0, 0, noise(), 0, 0, shortBlock);
+        buffer.copyFrom (1, 0, noise(), 1, 0, shortBlock);
+        timeOneBlock (state, *p, buffer);
+    }
+}
+
+void steadyBlock (benchmark::State& state)
+{
+    auto p = preparedProcessor (shortBlock);
+    juce::AudioBuffer<float> buffer (2, shortBlock);
+    juce::MidiBuffer midi;
+    p->processBlock (buffer, midi);
+
+    for (auto _ : state)
+    {
+        buffer.copyFrom (0, 0, noise(), 0, 0, shortBlock);
+        buffer.copyFrom (1, 0, noise(), 1, 0, shortBlock);
+        timeOneBlock (state, *p, buffer);
+    }
+}
 } // namespace
 
 /** Whether the command line sets the number of repetitions; a benchmark's
@@ -200,6 +252,19 @@ int main (int argc, char** argv)
 
     add ("engine_mode1_limiter", processor, Setting { 1, false, false, true });
     add ("engine_mode1_bands", processor, Setting { 1, false, true, false });
+
+    for (auto [name, function] : { std::pair { "first_block_64", firstBlock }, std::pair { "steady_block_64", steadyBlock } })
+    {
+        auto* b = benchmark::RegisterBenchmark (name, function)
+                      ->Unit (benchmark::kMicrosecond)
+                      ->UseManualTime()
+                      ->Iterations (50)
+                      ->ReportAggregatesOnly (true)
+                      ->ComputeStatistics ("min", [] (const std::vector<double>& v)
+                                           { return *std::min_element (v.begin(), v.end()); });
+        if (defaultRepetitions)
+            b->Repetitions (5);
+    }
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

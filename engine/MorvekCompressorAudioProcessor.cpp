@@ -85,6 +85,10 @@ void MorvekCompressorAudioProcessor::prepareToPlay (double, int)
     // is left as constructed.
     oversamplingFactor = 4;
     needsUpdate.store (true, std::memory_order_relaxed);
+
+    // Built here, not on the audio thread: the first block then costs what
+    // every block costs, and the host reads the latency at activation.
+    prepareBlockLoop();
 }
 
 void MorvekCompressorAudioProcessor::releaseResources() {}

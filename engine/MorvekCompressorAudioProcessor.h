@@ -32,8 +32,9 @@ public:
     //==============================================================================
     const juce::String getName() const override;
 
-    /** Selects 4x oversampling and requests a coefficient update. The rate and
-        block size are not used here; updateParameters() reads the host rate. */
+    /** Selects 4x oversampling, builds the oversampler and reports its latency,
+        and requests a coefficient update. The rate and block size are not used
+        here; updateParameters() reads the host rate. */
     void prepareToPlay (double sampleRateIn, int maximumBlockSize) override;
     void releaseResources() override;
 

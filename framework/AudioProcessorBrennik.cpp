@@ -197,6 +197,12 @@ void AudioProcessorBrennik::updateOversampling (int numChannels)
     setLatencySamples ((int) oversampler->getLatencyInSamples());
 }
 
+void AudioProcessorBrennik::prepareBlockLoop()
+{
+    updateOversampling (jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()));
+    registerParameterListeners();
+}
+
 void AudioProcessorBrennik::registerParameterListeners()
 {
     if (listenersRegistered)

@@ -137,6 +137,13 @@ protected:
     /** Adds this processor as listener to every parameter, once. */
     void registerParameterListeners();
 
+    /** Does ahead of playback what the block loop would otherwise do on its
+        first block: builds the oversampler for the current factor and for as
+        many channels as the wrappers' buffers have (the larger of the total
+        input and output counts), reports its latency, and registers the
+        parameter listeners. Call it while no block is processed. */
+    void prepareBlockLoop();
+
     /** Gives the program list its single "Default" entry when it is empty. */
     void ensureProgramList();
 

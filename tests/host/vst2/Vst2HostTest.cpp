@@ -342,7 +342,7 @@ TEST_F (Vst2HostTest, ProcessReplacingCompressesAStereoSignalAndReportsLatency)
     dispatch (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
     dispatch (effect, effSetBlockSize, 0, blockSize);
     dispatch (effect, effMainsChanged, 0, 1);
-    EXPECT_EQ (effect->initialDelay, 0);
+    const auto atActivation = effect->initialDelay;
 
     std::vector<float> inL (length), inR (length), outL (length), outR (length);
     for (std::size_t i = 0; i < length; ++i)
@@ -360,6 +360,7 @@ TEST_F (Vst2HostTest, ProcessReplacingCompressesAStereoSignalAndReportsLatency)
     dispatch (effect, effMainsChanged, 0, 0);
 
     EXPECT_GT (effect->initialDelay, 0);
+    EXPECT_EQ (effect->initialDelay, atActivation) << "the initial delay is known at activation";
     for (std::size_t i = 0; i < length; ++i)
         ASSERT_TRUE (std::isfinite (outL[i]) && std::isfinite (outR[i])) << i;
     EXPECT_LT (rms (outL, 4800), 0.5 * rms (inL, 4800));

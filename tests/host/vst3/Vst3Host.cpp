@@ -260,6 +260,20 @@ tresult PLUGIN_API ParameterChanges::queryInterface (const TUID queried, void** 
     return queryOneOf<ParameterChanges, Vst::IParameterChanges, FUnknown> (this, queried, obj);
 }
 
+void ParameterChanges::add (Vst::ParamID id, int32 sampleOffset, double value)
+{
+    for (auto& queue : queues)
+    {
+        if (queue.getParameterId() == id)
+        {
+            int32 index = 0;
+            queue.addPoint (sampleOffset, value, index);
+            return;
+        }
+    }
+    queues.emplace_back (id, value, sampleOffset);
+}
+
 Vst::IParamValueQueue* PLUGIN_API ParameterChanges::getParameterData (int32 index)
 {
     return index >= 0 && index < getParameterCount() ? &queues[std::size_t (index)] : nullptr;

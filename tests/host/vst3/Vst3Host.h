@@ -90,7 +90,8 @@ private:
 class ParamValueQueue : public Vst::IParamValueQueue
 {
 public:
-    ParamValueQueue (Vst::ParamID idToUse, double value) : id (idToUse), points { { 0, value } } {}
+    ParamValueQueue (Vst::ParamID idToUse, double value, int32 sampleOffset = 0)
+        : id (idToUse), points { { sampleOffset, value } } {}
 
     tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override;
     BRENNIK_HOST_UNOWNED_REFCOUNT
@@ -104,11 +105,13 @@ private:
     std::vector<std::pair<int32, double>> points;
 };
 
-/** Parameter changes for one process call: each a single point at offset 0. */
+/** Parameter changes for one process call: each set() a queue of a single
+    point at offset 0; add() appends points to a parameter's queue. */
 class ParameterChanges : public Vst::IParameterChanges
 {
 public:
     void set (Vst::ParamID id, double value) { queues.emplace_back (id, value); }
+    void add (Vst::ParamID id, int32 sampleOffset, double value);
     void clear() { queues.clear(); }
 
     tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override;

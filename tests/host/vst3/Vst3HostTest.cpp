@@ -490,7 +490,7 @@ TEST_F (Vst3InstanceTest, ProcessesAt48kAndReportsTheOversamplerLatency)
 {
     ASSERT_TRUE (instance->start (2, 48000.0, 512));
     EXPECT_EQ (instance->processor->getTailSamples(), 0u);
-    EXPECT_EQ (instance->processor->getLatencySamples(), 0u) << "latency is reported once the oversampler is built";
+    const auto atActivation = instance->processor->getLatencySamples();
 
     const StereoSignal in (48000 / 2, 48000.0, 0.5f);
     StereoSignal out (int (in.left.size()), 48000.0, 0.0f);
@@ -499,6 +499,7 @@ TEST_F (Vst3InstanceTest, ProcessesAt48kAndReportsTheOversamplerLatency)
     const auto latency = instance->processor->getLatencySamples();
     EXPECT_GT (latency, 0u);
     EXPECT_LT (latency, 256u);
+    EXPECT_EQ (latency, atActivation) << "the latency is known at activation";
 
     for (std::size_t i = 0; i < out.left.size(); ++i)
         ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;

@@ -84,6 +84,15 @@ bool Instance::start (int numChannels, double sampleRate, int32 maxBlock)
     return active;
 }
 
+void Instance::stop()
+{
+    if (processing)
+        processor->setProcessing (false);
+    if (active)
+        component->setActive (false);
+    processing = active = false;
+}
+
 tresult Instance::process (const float* const* in, float* const* out, int32 numSamples, ParameterChanges* changes)
 {
     // The SDK's buffers are not const; the plug-in only reads its inputs.

@@ -43,6 +43,10 @@ public:
         announced maximum block size, then activates processing. */
     bool start (int numChannels, double sampleRate, int32 maxBlock);
 
+    /** Stops processing and deactivates, as a host does before it changes
+        the rate; start() activates again. */
+    void stop();
+
     /** Processes one block from the input channels into the output channels
         (one or two of each, as started; they may be the same); changes, when
         given, go with this block. */
