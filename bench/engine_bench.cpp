@@ -1,19 +1,23 @@
 // 10 s of 48 kHz stereo noise in 512-sample blocks, through the processor at
-// its defaults, in modes 0 to 4 at otherwise default settings, and in modes 0
-// to 4 compressing (a ratio whose exponent needs the power function, a low
-// threshold, the three sidechain bands active and the limiter on), and through
-// JUCE's stock chain (the same 4x oversampler around juce::dsp::Compressor)
-// and the oversampler alone. Then one 64-sample block at 48 kHz: the first
-// block of an instance that has just been prepared, against a block of a
-// steady one (a host's whole budget for such a block is 1.33 ms).
+// its defaults; in every mode that computes differently (0 to 4, and 7 for
+// 5 to 9, which pass the input alike) at otherwise default settings, and
+// compressing (a ratio whose exponent needs the power function, a low
+// threshold, the three sidechain bands active and the limiter on); with the
+// limiter alone and the bands alone; and through JUCE's stock chain (the same
+// 4x oversampler around juce::dsp::Compressor) and the oversampler alone.
+// Then one 64-sample block at 48 kHz: the first block of an instance that has
+// just been prepared, against a block of a steady one (a host's whole budget
+// for such a block is 1.33 ms).
 // Counters: "realtime" is seconds of audio per second of wall time, "vs_stock"
 // the time relative to the stock chain's fastest run (it runs first). Each
-// benchmark repeats; the "min" rows are the least disturbed runs.
+// benchmark repeats (5 times unless --benchmark_repetitions says otherwise);
+// the "min" rows are the least disturbed runs, the "median" rows the typical.
 
 #include <benchmark/benchmark.h>
 #include "engine/MorvekCompressorAudioProcessor.h"
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -120,7 +124,11 @@ void oversamplerAlone (benchmark::State& state)
 struct Setting
 {
     int mode = -1;            // < 0: the parameter defaults
-    bool compressing = false; // ratio 0.7, threshold -15 dB, bands active, limiter on
+    bool compressing = false; // ratio 0.7, threshold -15 dB
+    bool bands = false;       // the three sidechain bands active
+    bool limiter = false;
+
+    static Setting compressingWithAll (int mode) { return { mode, true, true, true }; }
 };
 
 void processor (benchmark::State& state, Setting setting)
@@ -136,11 +144,17 @@ void processor (benchmark::State& state, Setting setting)
     {
         p.ratioParam->setValueNotifyingHost (0.7f);
         p.thresholdParam->setValueNotifyingHost (0.5f);
+    }
+
+    if (setting.bands)
+    {
         p.sensLowsParam->setValueNotifyingHost (0.3f);
         p.sensMidsParam->setValueNotifyingHost (0.6f);
         p.sensHighsParam->setValueNotifyingHost (0.4f);
-        p.limiterParam->setValueNotifyingHost (1.0f);
     }
+
+    if (setting.limiter)
+        p.limiterParam->setValueNotifyingHost (1.0f);
 
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> warmUp (2, blockSize);
@@ -199,35 +213,58 @@ void steadyBlock (benchmark::State& state)
 }
 } // namespace
 
-void configure (benchmark::internal::Benchmark* b)
+/** Whether the command line sets the number of repetitions; a benchmark's
+    own setting would override it. */
+bool repetitionsGiven (int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp (argv[i], "--benchmark_repetitions", 23) == 0)
+            return true;
+    return false;
+}
+
+void configure (benchmark::internal::Benchmark* b, bool defaultRepetitions)
 {
     b->Unit (benchmark::kMillisecond)
         ->UseRealTime()
-        ->Repetitions (5)
         ->ReportAggregatesOnly (true)
         ->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+
+    if (defaultRepetitions)
+        b->Repetitions (5);
 }
 
 int main (int argc, char** argv)
 {
-    configure (benchmark::RegisterBenchmark ("stock_chain", stockChain));
-    configure (benchmark::RegisterBenchmark ("oversampler_alone", oversamplerAlone));
-    configure (benchmark::RegisterBenchmark ("engine_defaults", processor, Setting {}));
+    const bool defaultRepetitions = ! repetitionsGiven (argc, argv);
+    const auto add = [defaultRepetitions] (const std::string& name, auto&&... args)
+    { configure (benchmark::RegisterBenchmark (name.c_str(), args...), defaultRepetitions); };
 
+    add ("stock_chain", stockChain);
+    add ("oversampler_alone", oversamplerAlone);
+    add ("engine_defaults", processor, Setting {});
+
+    // Modes 5 to 9 all pass the input; 7 stands for them.
     for (bool compressing : { false, true })
-        for (int mode = 0; mode <= 4; ++mode)
-            configure (benchmark::RegisterBenchmark (
-                ((compressing ? "engine_compressing_mode" : "engine_mode") + std::to_string (mode)).c_str(),
-                processor, Setting { mode, compressing }));
+        for (int mode : { 0, 1, 2, 3, 4, 7 })
+            add ((compressing ? "engine_compressing_mode" : "engine_mode") + std::to_string (mode), processor,
+                 compressing ? Setting::compressingWithAll (mode) : Setting { mode });
+
+    add ("engine_mode1_limiter", processor, Setting { 1, false, false, true });
+    add ("engine_mode1_bands", processor, Setting { 1, false, true, false });
 
     for (auto [name, function] : { std::pair { "first_block_64", firstBlock }, std::pair { "steady_block_64", steadyBlock } })
-        benchmark::RegisterBenchmark (name, function)
-            ->Unit (benchmark::kMicrosecond)
-            ->UseManualTime()
-            ->Iterations (50)
-            ->Repetitions (5)
-            ->ReportAggregatesOnly (true)
-            ->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+    {
+        auto* b = benchmark::RegisterBenchmark (name, function)
+                      ->Unit (benchmark::kMicrosecond)
+                      ->UseManualTime()
+                      ->Iterations (50)
+                      ->ReportAggregatesOnly (true)
+                      ->ComputeStatistics ("min", [] (const std::vector<double>& v)
+                                           { return *std::min_element (v.begin(), v.end()); });
+        if (defaultRepetitions)
+            b->Repetitions (5);
+    }
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

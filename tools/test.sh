@@ -22,8 +22,8 @@ CC=clang-14 CXX=clang++-14 TARGETS="unit_tests state_fuzzer" ./tools/build-confi
 CC=clang-14 CXX=clang++-14 TARGETS="stress_tests" ./tools/build-config.sh tsan \
     -DBRENNIK_SANITIZE=thread
 # The Windows modules, cross-built; the 64-bit one with its tests, which run
-# under Wine.
-WIN64_TARGETS=all ./tools/build-windows.sh
+# under Wine and compare its output with the 64-bit Linux module's.
+BRENNIK_PEER_X64_BUILD="$PWD/build/x64" WIN64_TARGETS=all ./tools/build-windows.sh
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 

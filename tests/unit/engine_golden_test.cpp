@@ -16,6 +16,7 @@
 // 64-bit Windows one under Wine). Review the diff before committing it.
 #include <gtest/gtest.h>
 #include "helpers/Golden.h"
+#include "helpers/IntegerSignal.h"
 #include "helpers/ProcessorHarness.h"
 #include <algorithm>
 #include <cmath>
@@ -63,30 +64,6 @@ struct GoldenCase
         (not recorded) raises the state to 1. */
     bool openFirst = true;
 };
-
-//==============================================================================
-/** Deterministic stereo input from integer arithmetic and single IEEE
-    operations only, so that every build sees the same bits: a fast triangle
-    (different per channel), a slow one for the sidechain high-pass and the
-    bass band, and a little noise. */
-float inputSample (long index, int channel, float level)
-{
-    const auto triangle = [index] (int period)
-    {
-        const int phase = (int) (index % period);
-        return (float) std::abs (4 * phase - 2 * period) / (float) period - 1.0f;
-    };
-
-    std::uint32_t h = (std::uint32_t) (index * 2 + channel) * 2654435761u;
-    h ^= h >> 15;
-    h *= 2246822519u;
-    h ^= h >> 13;
-    const float noise = (float) ((std::int32_t) (h >> 8) - (1 << 23)) / (float) (1 << 23);
-
-    const float fast = triangle (channel == 0 ? 96 : 71);
-    const float slow = triangle (channel == 0 ? 1100 : 830);
-    return level * (0.5f * fast + 0.3f * slow + 0.2f * noise);
-}
 
 std::string hexBits (float value)
 {
@@ -154,7 +131,7 @@ std::vector<std::string> run (const GoldenCase& c)
 
         for (int i = 0; i < segment.samples; ++i)
             for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (ch, i, inputSample (index + i, ch, segment.level));
+                buffer.setSample (ch, i, integerSignalSample (index + i, ch, segment.level));
 
         index += segment.samples;
 
