@@ -319,6 +319,54 @@ float powBeyond (float x, float y) noexcept;
 float sinBeyond (float x) noexcept;
 float cosBeyond (float x) noexcept;
 
+// The single-precision functions in double precision, before their one
+// rounding, on their fast paths' arguments (the tests hold these to the
+// exact values too).
+
+/** y log2 x for the bits of a positive normal float x: pow's exponent of 2. */
+inline double powExponent (std::uint32_t ix, float y) noexcept
+{
+    return (double) y * log2Of (ix);
+}
+
+/** sin x for 2^-12 <= |x| < 2^14. */
+inline double sinWide (float x) noexcept
+{
+    int k;
+    double r;
+    reduceToPiOver128 (x, k, r);
+    return sinOf (k, r);
+}
+
+/** cos x for |x| < 2^14. */
+inline double cosWide (float x) noexcept
+{
+    int k;
+    double r;
+    reduceToPiOver128 (x, k, r);
+    return sinOf (k + 64, r);
+}
+
+/** sinh x for |x| < 90. */
+inline double sinhWide (float x) noexcept
+{
+    const double xd = x;
+
+    if (std::abs (x) < 0.5f)
+    {
+        // x + x^3 q(x^2), q fitted on [0, 1/4] (fit error 2^-55).
+        const double z = xd * xd;
+        const double q = 0x1.5555555555555p-3 + z * (0x1.11111111112c7p-7 + z * (0x1.a01a019f7adb3p-13
+                           + z * (0x1.71de3bd757e7p-19 + z * (0x1.ae60faa64a746p-26 + z * 0x1.645500821bf55p-33))));
+        return xd + (xd * z) * q;
+    }
+
+    // (e^|x| - e^-|x|) / 2 loses at most a factor coth(1/2) = 2.2 of accuracy.
+    const double e = expOf (std::abs (xd));
+    const double magnitude = 0.5 * (e - 1.0 / e);
+    return x < 0.0f ? -magnitude : magnitude;
+}
+
 // Limits of the fast paths, on the bits of |x|.
 constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
 constexpr std::uint32_t bitsOf87 = 0x42ae0000u;       // 87.0f
@@ -372,7 +420,7 @@ inline float pow (float x, float y) noexcept
     {
         // Between 2^-126 and 2^126 the result is a normal float. x^0 and 1^y
         // come out as exactly 1 here too.
-        const double t = (double) y * detail::log2Of (ix);
+        const double t = detail::powExponent (ix, y);
 
         if (std::abs (t) < 126.0)
             return (float) detail::exp2Of (t);
@@ -391,12 +439,7 @@ inline float sin (float x) noexcept
     const auto magnitude = detail::bitsOf (x) & detail::magnitudeMask;
 
     if (magnitude - detail::bitsOfTiny < detail::bitsOfLarge - detail::bitsOfTiny)
-    {
-        int k;
-        double r;
-        detail::reduceToPiOver128 (x, k, r);
-        return (float) detail::sinOf (k, r);
-    }
+        return (float) detail::sinWide (x);
 
     return detail::sinBeyond (x);
 }
@@ -408,12 +451,7 @@ inline float sin (float x) noexcept
 inline float cos (float x) noexcept
 {
     if ((detail::bitsOf (x) & detail::magnitudeMask) < detail::bitsOfLarge)
-    {
-        int k;
-        double r;
-        detail::reduceToPiOver128 (x, k, r);
-        return (float) detail::sinOf (k + 64, r);
-    }
+        return (float) detail::cosWide (x);
 
     return detail::cosBeyond (x);
 }
@@ -425,24 +463,10 @@ inline float cos (float x) noexcept
 */
 inline float sinh (float x) noexcept
 {
-    const float ax = std::abs (x);
+    if (std::abs (x) < 90.0f)
+        return (float) detail::sinhWide (x);
 
-    if (ax < 0.5f)
-    {
-        // x + x^3 q(x^2), q fitted on [0, 1/4] (fit error 2^-55).
-        const double xd = x, z = xd * xd;
-        const double q = 0x1.5555555555555p-3 + z * (0x1.11111111112c7p-7 + z * (0x1.a01a019f7adb3p-13
-                           + z * (0x1.71de3bd757e7p-19 + z * (0x1.ae60faa64a746p-26 + z * 0x1.645500821bf55p-33))));
-        return (float) (xd + (xd * z) * q);
-    }
-
-    if (! (ax < 90.0f))
-        return x != x ? x : std::copysign (detail::infinity, x);
-
-    // (e^|x| - e^-|x|) / 2 loses at most a factor coth(1/2) = 2.2 of accuracy.
-    const double e = detail::expOf ((double) ax);
-    const auto result = (float) (0.5 * (e - 1.0 / e));
-    return x < 0.0f ? -result : result;
+    return x != x ? x : std::copysign (detail::infinity, x);
 }
 
 /** The tangent of x radians, in double precision.

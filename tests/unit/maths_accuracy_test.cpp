@@ -2,8 +2,11 @@
 // frozen in tests/golden/maths by tools/maths/reference.cpp: each caller's
 // range densely, and the edges. A single-precision result must be the
 // correctly rounded one unless the exact value lies within 2^-20 units of a
-// midpoint; a double-precision one must be within one unit in the last
-// place. tools/maths/reference.sh sweep runs every float argument.
+// midpoint, and its double-precision value before the rounding must keep
+// the error bound engine/Maths.h states (a float result alone would hide
+// most faults of a polynomial); a double-precision result must be within
+// one unit in the last place. tools/maths/reference.sh sweep runs every
+// float argument.
 #include <gtest/gtest.h>
 #include "engine/Maths.h"
 #include "helpers/Golden.h"
@@ -33,6 +36,7 @@ struct Reference
     std::vector<double> arguments; // each exact as a double
     double expected;               // the correctly rounded result
     double distance;               // (exact - expected) in gaps toward the exact value
+    double exact = 0.0;            // the exact value rounded to a double (single-precision functions)
 };
 
 /** The lines of a reference table; the argument and result words are float
@@ -67,6 +71,10 @@ std::vector<Reference> readReferences (const std::string& name, int argumentCoun
         words >> word;
         r.expected = value (word);
         words >> r.distance;
+
+        if (words >> word)
+            r.exact = fromBits<double> ((std::uint64_t) std::stoull (word, nullptr, 16));
+
         references.push_back (r);
     }
 
@@ -79,15 +87,65 @@ struct Function
     int argumentCount;
     bool isDouble;
     std::function<double (const std::vector<double>&)> evaluate;
+
+    /** The double-precision value before the final rounding, where the fast
+        path takes the arguments; NaN elsewhere. */
+    std::function<double (const std::vector<double>&)> wide = {};
+
+    /** The bound on |wide - exact| that the header states. */
+    std::function<double (const std::vector<double>&, double exact)> bound = {};
 };
 
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+double relative (double exact, double bits) { return std::abs (exact) * std::ldexp (1.0, (int) -bits); }
+
+/** sin (quarterTurns 0) or cos (64) of a finite x before the rounding, on
+    either reduction. */
+double sinOrCosWide (float x, int quarterTurns)
+{
+    if (! std::isfinite (x))
+        return nan;
+
+    if (std::abs (x) < 0x1p14f)
+        return quarterTurns == 0 ? maths::detail::sinWide (x) : maths::detail::cosWide (x);
+
+    int k;
+    double r;
+    maths::detail::reduceLarge (x, k, r);
+    return maths::detail::sinOf (k + quarterTurns, r);
+}
+
 const Function functions[] {
-    { "exp", 1, false, [] (auto& a) { return (double) maths::exp ((float) a[0]); } },
-    { "log", 1, false, [] (auto& a) { return (double) maths::log ((float) a[0]); } },
-    { "pow", 2, false, [] (auto& a) { return (double) maths::pow ((float) a[0], (float) a[1]); } },
-    { "sin", 1, false, [] (auto& a) { return (double) maths::sin ((float) a[0]); } },
-    { "cos", 1, false, [] (auto& a) { return (double) maths::cos ((float) a[0]); } },
-    { "sinh", 1, false, [] (auto& a) { return (double) maths::sinh ((float) a[0]); } },
+    { "exp", 1, false, [] (auto& a) { return (double) maths::exp ((float) a[0]); },
+      [] (auto& a) { return std::abs (a[0]) < 87.0 ? maths::detail::expOf (a[0]) : nan; },
+      [] (auto&, double exact) { return relative (exact, 51); } },
+    { "log", 1, false, [] (auto& a) { return (double) maths::log ((float) a[0]); },
+      [] (auto& a)
+      {
+          const auto bits = maths::detail::bitsOf ((float) a[0]);
+          return maths::detail::isPositiveNormal (bits) ? maths::detail::logOf (bits) : nan;
+      },
+      [] (auto&, double exact) { return relative (exact, 51); } },
+    { "pow", 2, false, [] (auto& a) { return (double) maths::pow ((float) a[0], (float) a[1]); },
+      [] (auto& a)
+      {
+          const auto bits = maths::detail::bitsOf ((float) a[0]);
+          if (! maths::detail::isPositiveNormal (bits)) return nan;
+          const double t = maths::detail::powExponent (bits, (float) a[1]);
+          return std::abs (t) < 126.0 ? maths::detail::exp2Of (t) : nan;
+      },
+      // The exponent's own error grows with its size.
+      [] (auto&, double exact) { return relative (exact, 51) * (1.0 + std::abs (std::log2 (exact))); } },
+    { "sin", 1, false, [] (auto& a) { return (double) maths::sin ((float) a[0]); },
+      [] (auto& a) { return std::abs (a[0]) >= 0x1p-12 ? sinOrCosWide ((float) a[0], 0) : nan; },
+      [] (auto&, double exact) { return relative (exact, 50) + 0x1p-60; } },
+    { "cos", 1, false, [] (auto& a) { return (double) maths::cos ((float) a[0]); },
+      [] (auto& a) { return sinOrCosWide ((float) a[0], 64); },
+      [] (auto&, double exact) { return relative (exact, 50) + 0x1p-60; } },
+    { "sinh", 1, false, [] (auto& a) { return (double) maths::sinh ((float) a[0]); },
+      [] (auto& a) { return std::abs (a[0]) < 90.0 ? maths::detail::sinhWide ((float) a[0]) : nan; },
+      [] (auto&, double exact) { return relative (exact, 50); } },
     { "tan_double", 1, true, [] (auto& a) { return maths::tan (a[0]); } },
     { "cos_double", 1, true, [] (auto& a) { return maths::cos (a[0]); } },
 };
@@ -118,11 +176,25 @@ TEST_P (MathsAccuracy, MatchesTheCorrectlyRoundedReference)
     const auto references = readReferences (f.name, f.argumentCount, f.isDouble);
     ASSERT_GT (references.size(), 250u) << "reference table " << f.name << " missing or short";
 
-    int misrounded = 0;
+    int misrounded = 0, wideChecked = 0;
 
     for (const auto& r : references)
     {
         const double result = f.evaluate (r.arguments);
+
+        if (f.wide)
+        {
+            const double wide = f.wide (r.arguments);
+
+            if (! std::isnan (wide))
+            {
+                ++wideChecked;
+                EXPECT_LE (std::abs (wide - r.exact), f.bound (r.arguments, r.exact))
+                    << describe (f, r, result) << "; before rounding " << std::hexfloat << wide << " against "
+                    << r.exact << std::defaultfloat << ", error 2^" << std::log2 (std::abs (wide - r.exact) / std::abs (r.exact))
+                    << " relative";
+            }
+        }
 
         if (std::isnan (r.expected))
         {
@@ -145,6 +217,11 @@ TEST_P (MathsAccuracy, MatchesTheCorrectlyRoundedReference)
     if (misrounded > 0)
         std::printf ("%s: %d of %zu results not correctly rounded, all within one unit\n", f.name, misrounded,
                      references.size());
+
+    if (f.wide)
+    {
+        EXPECT_GT (wideChecked, 200) << "too few arguments on the fast path";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Functions, MathsAccuracy, ::testing::ValuesIn (functions),
@@ -152,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P (Functions, MathsAccuracy, ::testing::ValuesIn (functio
 
 //==============================================================================
 constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float nanf = std::numeric_limits<float>::quiet_NaN();
 
 struct SpecialCase
 {
@@ -164,21 +241,21 @@ struct SpecialCase
 TEST (MathsSpecialValues, GiveTheirDocumentedResults)
 {
     const SpecialCase cases[] {
-        { "exp(NaN)", maths::exp (nan), nan },
+        { "exp(NaN)", maths::exp (nanf), nanf },
         { "exp(+inf)", maths::exp (inf), inf },
         { "exp(-inf)", maths::exp (-inf), 0.0f },
         { "exp(89) overflows", maths::exp (89.0f), inf },
         { "exp(-104) underflows", maths::exp (-104.0f), 0.0f },
-        { "log(NaN)", maths::log (nan), nan },
+        { "log(NaN)", maths::log (nanf), nanf },
         { "log(+inf)", maths::log (inf), inf },
         { "log(0)", maths::log (0.0f), -inf },
         { "log of a negative number", maths::log (-2.0f), -inf },
         { "log(1)", maths::log (1.0f), 0.0f },
         { "pow(x, 0)", maths::pow (0.3f, 0.0f), 1.0f },
-        { "pow(NaN, 0)", maths::pow (nan, 0.0f), 1.0f },
-        { "pow(1, NaN)", maths::pow (1.0f, nan), 1.0f },
-        { "pow(NaN, y)", maths::pow (nan, 0.5f), nan },
-        { "pow(x, NaN)", maths::pow (0.5f, nan), nan },
+        { "pow(NaN, 0)", maths::pow (nanf, 0.0f), 1.0f },
+        { "pow(1, NaN)", maths::pow (1.0f, nanf), 1.0f },
+        { "pow(NaN, y)", maths::pow (nanf, 0.5f), nanf },
+        { "pow(x, NaN)", maths::pow (0.5f, nanf), nanf },
         { "pow(0, y > 0)", maths::pow (0.0f, 0.7f), 0.0f },
         { "pow(0, y < 0)", maths::pow (0.0f, -0.7f), inf },
         { "pow of a negative base", maths::pow (-0.5f, 0.7f), 0.0f },
@@ -188,15 +265,15 @@ TEST (MathsSpecialValues, GiveTheirDocumentedResults)
         { "pow underflows", maths::pow (1e-30f, 5.0f), 0.0f },
         { "pow(x < 1, +inf)", maths::pow (0.5f, inf), 0.0f },
         { "pow(x > 1, +inf)", maths::pow (2.0f, inf), inf },
-        { "sin(NaN)", maths::sin (nan), nan },
-        { "sin(inf)", maths::sin (inf), nan },
-        { "cos(-inf)", maths::cos (-inf), nan },
-        { "sinh(NaN)", maths::sinh (nan), nan },
+        { "sin(NaN)", maths::sin (nanf), nanf },
+        { "sin(inf)", maths::sin (inf), nanf },
+        { "cos(-inf)", maths::cos (-inf), nanf },
+        { "sinh(NaN)", maths::sinh (nanf), nanf },
         { "sinh(-inf)", maths::sinh (-inf), -inf },
         { "sinh(100)", maths::sinh (100.0f), inf },
-        { "tan(NaN)", (float) maths::tan ((double) nan), nan },
-        { "tan(inf)", (float) maths::tan ((double) inf), nan },
-        { "cos double (inf)", (float) maths::cos ((double) inf), nan },
+        { "tan(NaN)", (float) maths::tan ((double) nanf), nanf },
+        { "tan(inf)", (float) maths::tan ((double) inf), nanf },
+        { "cos double (inf)", (float) maths::cos ((double) inf), nanf },
     };
 
     for (const auto& c : cases)

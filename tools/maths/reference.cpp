@@ -71,6 +71,28 @@ double roundedDouble (MpfrFunction f, double a)
     return value;
 }
 
+/** The exact f(args), rounded to the nearest double. */
+double exactAsDouble (MpfrFunction f, const std::vector<double>& args, bool isPow = false)
+{
+    mpfr_t x, y, exact;
+    mpfr_inits2 (200, x, y, exact, (mpfr_ptr) nullptr);
+    mpfr_set_d (x, args[0], MPFR_RNDN);
+
+    if (isPow)
+    {
+        mpfr_set_d (y, args[1], MPFR_RNDN);
+        mpfr_pow (exact, x, y, MPFR_RNDN);
+    }
+    else
+    {
+        f (exact, x, MPFR_RNDN);
+    }
+
+    const double value = mpfr_get_d (exact, MPFR_RNDN);
+    mpfr_clears (x, y, exact, (mpfr_ptr) nullptr);
+    return value;
+}
+
 /** (exact - rounded) in units of the gap from rounded toward the exact value. */
 double distanceInUlps (MpfrFunction f, const std::vector<double>& args, double rounded, bool isPow = false,
                        bool isFloat = true)
@@ -295,13 +317,15 @@ int writeGolden (const std::string& folder)
         FILE* out = std::fopen (path.c_str(), "w");
         if (out == nullptr) { std::perror (path.c_str()); return 1; }
         std::fprintf (out, "# %s: argument bits, correctly rounded result bits, (exact - result) in units of\n"
-                           "# the gap toward the exact value. Written by tools/maths/reference.cpp (MPFR).\n", f.name);
+                           "# the gap toward the exact value, the exact value as a double's bits. Written by\n"
+                           "# tools/maths/reference.cpp (MPFR).\n", f.name);
 
         for (float x : floatArguments (f.name))
         {
             const float expected = roundedFloat (f.reference, { x });
             const double d = distanceInUlps (f.reference, { (double) x }, (double) expected);
-            std::fprintf (out, "%08" PRIx32 " %08" PRIx32 " %+.9f\n", bitsOfFloat (x), bitsOfFloat (expected), d);
+            std::fprintf (out, "%08" PRIx32 " %08" PRIx32 " %+.9f %016" PRIx64 "\n", bitsOfFloat (x), bitsOfFloat (expected), d,
+                          bitsOfDouble (exactAsDouble (f.reference, { (double) x })));
         }
 
         std::fclose (out);
@@ -312,14 +336,16 @@ int writeGolden (const std::string& folder)
         FILE* out = std::fopen (path.c_str(), "w");
         if (out == nullptr) { std::perror (path.c_str()); return 1; }
         std::fprintf (out, "# pow: base bits, exponent bits, correctly rounded result bits, (exact - result) in\n"
-                           "# units of the gap toward the exact value. Written by tools/maths/reference.cpp (MPFR).\n");
+                           "# units of the gap toward the exact value, the exact value as a double's bits.\n"
+                           "# Written by tools/maths/reference.cpp (MPFR).\n");
 
         for (auto [x, y] : powArguments())
         {
             const float expected = roundedFloat (nullptr, { x, y }, true);
             const double d = distanceInUlps (nullptr, { (double) x, (double) y }, (double) expected, true);
-            std::fprintf (out, "%08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %+.9f\n",
-                          bitsOfFloat (x), bitsOfFloat (y), bitsOfFloat (expected), d);
+            std::fprintf (out, "%08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %+.9f %016" PRIx64 "\n",
+                          bitsOfFloat (x), bitsOfFloat (y), bitsOfFloat (expected), d,
+                          bitsOfDouble (exactAsDouble (nullptr, { (double) x, (double) y }, true)));
         }
 
         std::fclose (out);
