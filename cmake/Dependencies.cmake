@@ -6,8 +6,12 @@
 #   channel mapping on every block, the VST 2.4 wrapper made its buffers for
 #   outputs that share one host buffer on the first such block, and both
 #   wrappers' thread-local "in parameter changed callback" flags allocated on
-#   a thread's first use.
-set(BRENNIK_JUCE_PATCHES juce-vst3-private-data-size.patch juce-realtime-safe-wrappers.patch)
+#   a thread's first use;
+# - the FIR oversampling stage summed one output at a time and shifted its
+#   whole delay line for every sample: it now sums a chunk of outputs side by
+#   side, each in the same order as before, so the results keep their bits.
+set(BRENNIK_JUCE_PATCHES juce-vst3-private-data-size.patch juce-realtime-safe-wrappers.patch
+    juce-fir-oversampling-chunks.patch)
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows" AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     list(APPEND BRENNIK_JUCE_PATCHES juce-mingw32-uuidof.patch)
 endif()

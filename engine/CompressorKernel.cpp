@@ -12,6 +12,13 @@ namespace
 constexpr float halfPi = 1.5707964f;
 constexpr float limiterCeiling = 0.9885f;
 
+/** gain^exponent out of line: inlined, the power function would take the
+    frame's registers in every mode, also where it is never called. */
+[[gnu::noinline]] float powerOfGain (float gain, float exponent) noexcept
+{
+    return maths::pow (gain, exponent);
+}
+
 /** gain^exponent; the exponents 1 and 0 give exactly gain and 1, without the call. */
 inline float applyRatio (float gain, float exponent) noexcept
 {
@@ -21,7 +28,7 @@ inline float applyRatio (float gain, float exponent) noexcept
     if (exponent == 0.0f)
         return 1.0f;
 
-    return maths::pow (gain, exponent);
+    return powerOfGain (gain, exponent);
 }
 
 /** Runs a sidechain band, skipping the call while the band is inactive (it would pass the values). */
@@ -54,7 +61,7 @@ float MorvekCompressorAudioProcessor::highPassSidechain (int channel, float s) n
     return s - lp.lowPassed[channel];
 }
 
-float MorvekCompressorAudioProcessor::updateDetectorEnvelope (float exponent) noexcept
+forcedinline float MorvekCompressorAudioProcessor::updateDetectorEnvelope (float exponent) noexcept
 {
     // The final test also turns an infinite or NaN result (a huge detector
     // value times a large weight) into the bound.

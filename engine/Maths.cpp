@@ -54,7 +54,7 @@ namespace
     }
 } // namespace
 
-void reduceLarge (float x, int& k, double& r) noexcept
+void reduceLarge (float x, int& k, double& v) noexcept
 {
     const std::uint32_t bits = bitsOf (x);
     const std::uint64_t m = (bits & 0x7fffffu) | 0x800000u;
@@ -67,8 +67,8 @@ void reduceLarge (float x, int& k, double& r) noexcept
 
     const bool negative = (bits >> 31) != 0;
     k = negative ? -(int) nearest : (int) nearest;
-    const double radians = toDouble (rest) * twoPiOver2To64High;
-    r = negative ? -radians : radians;
+    const double rest256ths = toDouble (rest) * 0x1p-56;
+    v = negative ? -rest256ths : rest256ths;
 }
 
 void reduceLarge (double x, int& k, DoubleDouble& r) noexcept
@@ -101,7 +101,7 @@ float expBeyond (float x) noexcept
     if (x > 89.0f)
         return infinity;
 
-    return (float) expOf ((double) x); // normal: infinity above 88.72283; subnormal below -87.33654
+    return (float) expWide (x); // infinity above 88.72283; subnormal below -87.33654
 }
 
 float logBeyond (float x) noexcept
@@ -157,9 +157,9 @@ float sinBeyond (float x) noexcept
         return x - x; // NaN for infinities and NaN
 
     int k;
-    double r;
-    reduceLarge (x, k, r);
-    return (float) sinOf (k, r);
+    double v;
+    reduceLarge (x, k, v);
+    return (float) sinOf (k, v);
 }
 
 float cosBeyond (float x) noexcept
@@ -168,9 +168,8 @@ float cosBeyond (float x) noexcept
         return x - x;
 
     int k;
-    double r;
-    reduceLarge (x, k, r);
-    return (float) sinOf (k + 64, r);
+    double v;
+    reduceLarge (x, k, v);
+    return (float) sinOf (k + 64, v);
 }
-
 } // namespace maths::detail

@@ -53,53 +53,75 @@ inline double nearestInteger (double z) noexcept
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
 //==============================================================================
-// exp: t = k ln2/64 + r with |r| <= ln2/128, exp(t) = 2^(k/64) exp(r), the
-// power of two from expTable and the exponent field, exp(r) from a degree-5
-// polynomial (fit error 2^-59.6). Relative error below 2^-51.
+// exp: x 64/ln2 = k + u + d, where x times the leading 29 bits of 64/ln2 is
+// exact (x has 24), so u is exact and |u| <= 1/2, and d, from the rest of
+// 64/ln2, is below 2^-17. e^x = 2^(k/64) 2^(u/64) 2^(d/64): the power of two
+// from expTable and the exponent field, 2^(u/64) from a degree-5 polynomial
+// (fit error 2^-54.8), 2^(d/64) to second order, beside the polynomial so
+// that it adds nothing to the latency. Relative error below 2^-51.
 
-constexpr double exp2c = 0x1.fffffffffdbd8p-2;
-constexpr double exp3c = 0x1.5555555557674p-3;
-constexpr double exp4c = 0x1.555573c3608ep-5;
-constexpr double exp5c = 0x1.111108f4db94p-7;
+constexpr double expU1 = 0x1.62e42fefa3acp-7;
+constexpr double expU2 = 0x1.ebfbdff82cp-15;
+constexpr double expU3 = 0x1.c6b08cacp-23;
+constexpr double expU4 = 0x1.3b2ac8p-31;
+constexpr double expU5 = 0x1.627p-40;
 
-/** exp(t) for -104 <= t <= 90 (beyond, the exponent field overflows). */
-inline double expOf (double t) noexcept
+/** 2^(k/64) from the table and the exponent field, for |k| < 2^16. */
+inline double powerOfTwo (std::int32_t k) noexcept
 {
-    const double shifted = t * sixtyFourOverLn2 + roundingShift;
-    const auto k = (std::int32_t) (std::uint32_t) bitsOf (shifted); // the low bits hold k
-    const double kd = shifted - roundingShift;
-    // k * ln2Over64High is exact and so is the subtraction (|k| < 2^13).
-    const double r = (t - kd * ln2Over64High) - kd * ln2Over64Low;
-    const double r2 = r * r;
-    const double p = (1.0 + r) + r2 * ((exp2c + r * exp3c) + r2 * (exp4c + r * exp5c));
-    const std::uint64_t scale = bitsOf (expTable[k & 63])
-                                + ((std::uint64_t) (std::int64_t) (k >> 6) << 52);
-    return doubleFrom (scale) * p;
+    return doubleFrom (bitsOf (expTable[k & 63]) + ((std::uint64_t) (std::int64_t) (k >> 6) << 52));
 }
 
-// exp2 (for pow): t = k/64 + f with |f| <= 1/128, exact; 2^t = 2^(k/64) 2^f,
-// 2^f from a degree-5 polynomial (fit error 2^-60). Relative error below
-// 2^-51.
+/** e^x for |x| < 104. */
+inline double expWide (float x) noexcept
+{
+    const double xd = x;
+    const double z = xd * sixtyFourOverLn2High; // exact
+    const double shifted = z + roundingShift;
+    const auto k = (std::int32_t) (std::uint32_t) bitsOf (shifted); // the low bits hold k
+    const double u = z - (shifted - roundingShift);                 // exact
+
+    const double u2 = u * u, u4 = u2 * u2;
+    const double p = (1.0 + u * expU1) + (u2 * (expU2 + u * expU3) + u4 * (expU4 + u * expU5));
+
+    const double d = xd * expCorrection; // d ln2/64
+    const double scale = powerOfTwo (k);
+    return (scale + scale * (d + 0.5 * (d * d))) * p;
+}
+
+// exp2 (for pow): t = k/64 + f with |f| <= 1/128 (exact), or a little more
+// where pow adds the small part of its exponent to f; 2^t = 2^(k/64) 2^f,
+// 2^f from a degree-5 polynomial fitted for |f| <= 0.0135 (fit error 2^-55).
 
 constexpr double exp2c1 = 0x1.62e42fefa39efp-1;
-constexpr double exp2c2 = 0x1.ebfbdff82a2cp-3;
-constexpr double exp2c3 = 0x1.c6b08d707c5dp-5;
-constexpr double exp2c4 = 0x1.3b2ad3199ff8p-7;
-constexpr double exp2c5 = 0x1.5d86cbd5676p-10;
+constexpr double exp2c2 = 0x1.ebfbdff818f6p-3;
+constexpr double exp2c3 = 0x1.c6b08d7063c3p-5;
+constexpr double exp2c4 = 0x1.3b2b0aeb6234p-7;
+constexpr double exp2c5 = 0x1.5d87eb11cd4p-10;
+
+/** 2^f for |f| <= 0.0135. */
+inline double exp2Polynomial (double f) noexcept
+{
+    const double f2 = f * f, f4 = f2 * f2;
+    return (1.0 + f * exp2c1) + (f2 * (exp2c2 + f * exp2c3) + f4 * (exp2c4 + f * exp2c5));
+}
+
+/** t split as k/64 + f, |f| <= 1/128, for |t| < 2^44: the shift's last
+    place is 1/64, so the sum rounds t to k/64 and the difference is exact. */
+inline double splitIn64ths (double t, std::int32_t& k) noexcept
+{
+    constexpr double shift = roundingShift / 64;
+    const double shifted = t + shift;
+    k = (std::int32_t) (std::uint32_t) bitsOf (shifted);
+    return t - (shifted - shift);
+}
 
 /** 2^t for -151 <= t <= 129. */
 inline double exp2Of (double t) noexcept
 {
-    // The shift's last place is 1/64: the sum rounds t to a multiple k/64.
-    constexpr double shift = roundingShift / 64;
-    const double shifted = t + shift;
-    const auto k = (std::int32_t) (std::uint32_t) bitsOf (shifted);
-    const double f = t - (shifted - shift);
-    const double f2 = f * f;
-    const double p = (1.0 + f * exp2c1) + f2 * ((exp2c2 + f * exp2c3) + f2 * (exp2c4 + f * exp2c5));
-    const std::uint64_t scale = bitsOf (expTable[k & 63])
-                                + ((std::uint64_t) (std::int64_t) (k >> 6) << 52);
-    return doubleFrom (scale) * p;
+    std::int32_t k;
+    const double f = splitIn64ths (t, k);
+    return powerOfTwo (k) * exp2Polynomial (f);
 }
 
 //==============================================================================
@@ -135,7 +157,10 @@ inline LogSplit splitForLog (std::uint32_t ix) noexcept
 {
     const std::uint32_t tmp = ix - logIntervalOffset;
     const int i = (int) ((tmp >> 16) & 127);
-    const double z = (double) floatFrom (ix - (tmp & 0xff800000u));
+    // z as a double straight from its bits: the fraction moves up by 29
+    // places and the exponent field takes the other bias.
+    const std::uint32_t iz = ix - (tmp & 0xff800000u);
+    const double z = doubleFrom (((std::uint64_t) iz << 29) + ((std::uint64_t) (1023 - 127) << 52));
     // Exact: 24 by 29 significant bits, then a difference below 2^-7.
     return { (std::int32_t) tmp >> 23, i, z * logInverse[i] - 1.0 };
 }
@@ -144,18 +169,18 @@ inline LogSplit splitForLog (std::uint32_t ix) noexcept
 inline double logOf (std::uint32_t ix) noexcept
 {
     const auto [e, i, r] = splitForLog (ix);
-    const double r2 = r * r;
-    const double p = (r + r2 * (-0.5 + r * log3c)) + (r2 * r2) * ((log4c + r * log5c) + r2 * log6c);
-    return ((double) e * ln2 + logOfCentre[i]) + p;
+    const double r2 = r * r, r4 = r2 * r2;
+    const double start = (double) e * ln2 + logOfCentre[i];
+    return ((start + r) + r2 * (-0.5 + r * log3c)) + r4 * ((log4c + r * log5c) + r2 * log6c);
 }
 
 /** log2 x for the bits of a positive normal float x. */
 inline double log2Of (std::uint32_t ix) noexcept
 {
     const auto [e, i, r] = splitForLog (ix);
-    const double r2 = r * r;
-    const double p = r * (log2c1 + r * log2c2) + (r2 * r) * ((log2c3 + r * log2c4) + r2 * (log2c5 + r * log2c6));
-    return ((double) e + log2OfCentre[i]) + p;
+    const double r2 = r * r, r4 = r2 * r2;
+    const double start = (double) e + log2OfCentre[i];
+    return ((start + r * log2c1) + r2 * (log2c2 + r * log2c3)) + r4 * ((log2c4 + r * log2c5) + r2 * log2c6);
 }
 
 /** The bits of a positive float that is zero, subnormal, negative, infinite
@@ -165,41 +190,67 @@ inline bool isPositiveNormal (std::uint32_t ix) noexcept
     return ix - 0x00800000u < 0x7f000000u;
 }
 
-//==============================================================================
-// sin and cos, single precision: x = k pi/128 + r with |r| <= pi/256,
-// sin x = sin(k pi/128) cos r + cos(k pi/128) sin r with both from sinTable,
-// sin r and cos r from polynomials of degrees 5 and 4 (fit errors 2^-55.9,
-// 2^-52.7). Below |x| = 2^14 the reduction keeps 2^-70 absolute; beyond it
-// reduceLarge works from the digits of 1/(2 pi) and keeps 2^-52 relative.
-// Relative error below 2^-50, except within 2^-20 of a zero, where the
-// absolute error stays below 2^-70.
+// pow: y log2 x = y (e + log2 c) + y log2(1 + r). The first part, known
+// before the polynomial, chooses k/64; the rest joins the fraction f, which
+// stays within 0.0135 for |y| <= 1. Relative error below 2^-51 (1 + |t|)
+// for the exponent t.
 
-constexpr double sin3c = -0x1.5555555544484p-3;
-constexpr double sin5c = 0x1.1110b7b9b3d8p-7;
-constexpr double cos2c = -0x1.ffffffffc452p-2;
-constexpr double cos4c = 0x1.5554b8fc4279p-5;
-
-/** x = k pi/128 + r for a finite |x| of at least 2^14 (Maths.cpp). */
-void reduceLarge (float x, int& k, double& r) noexcept;
-
-/** x = k pi/128 + r, |r| <= pi/256 (plus rounding), for |x| < 2^14. */
-inline void reduceToPiOver128 (float x, int& k, double& r) noexcept
+/** x^y for the bits of a positive normal float x and |y| <= 1; NaN where
+    |y (e + log2 c)| >= 125, beyond the normal results. */
+inline double powWide (std::uint32_t ix, float y) noexcept
 {
-    const double xd = x;
-    const double shifted = xd * oneTwentyEightOverPi + roundingShift;
-    k = (std::int32_t) (std::uint32_t) bitsOf (shifted);
-    const double kd = shifted - roundingShift;
-    // Exact first step (|k| < 2^20 and 32 significant bits), then the rest.
-    r = (xd - kd * piOver128High) - kd * piOver128Low;
+    const auto [e, i, r] = splitForLog (ix);
+    const double yd = y;
+    const double leading = yd * ((double) e + log2OfCentre[i]);
+
+    if (! (std::abs (leading) < 125.0))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    std::int32_t k;
+    const double leadingRest = splitIn64ths (leading, k);
+
+    const double r2 = r * r, r4 = r2 * r2;
+    const double p = (r * log2c1 + r2 * (log2c2 + r * log2c3)) + r4 * ((log2c4 + r * log2c5) + r2 * log2c6);
+    return powerOfTwo (k) * exp2Polynomial (leadingRest + yd * p);
 }
 
-/** sin(k pi/128 + r) for |r| <= pi/256. */
-inline double sinOf (int k, double r) noexcept
+//==============================================================================
+// sin and cos, single precision: x 128/pi = k + v, where x times the
+// leading 29 bits of 128/pi is exact, less k exact too, and the rest of
+// 128/pi adds below 2^-11 for |x| < 2^14. sin x = sin(k pi/128) cos(v pi/128)
+// + cos(k pi/128) sin(v pi/128) with both from sinTable, |v| <= 1/2, the
+// sine and cosine of v pi/128 from polynomials of degrees 5 and 4 (fit
+// errors 2^-55, 2^-52.7). The reduction keeps 2^-69 absolute; beyond 2^14,
+// reduceLarge works from the digits of 1/(2 pi) and keeps 2^-52 relative.
+// Relative error below 2^-50, except within 2^-19 of a zero, where the
+// absolute error stays below 2^-69.
+
+constexpr double sinV1 = 0x1.921fb54442d18p-6;
+constexpr double sinV3 = -0x1.4abbce62424a9p-19;
+constexpr double sinV5 = 0x1.466b4cf5738dfp-34;
+constexpr double cosV2 = -0x1.3bd3cc9bbf8p-12;
+constexpr double cosV4 = 0x1.03c1798p-26;
+
+/** x = (k + v) pi/128 for a finite |x| of at least 2^14 (Maths.cpp). */
+void reduceLarge (float x, int& k, double& v) noexcept;
+
+/** x = (k + v) pi/128, |v| <= 1/2 (plus rounding), for |x| < 2^14. */
+inline void reduceToPiOver128 (float x, int& k, double& v) noexcept
 {
-    const double s = r * r;
-    const double sinR = r + (r * s) * (sin3c + s * sin5c);
-    const double cosR = 1.0 + s * (cos2c + s * cos4c);
-    return sinTable[k & 255] * cosR + sinTable[(k + 64) & 255] * sinR;
+    const double xd = x;
+    const double z = xd * oneTwentyEightOverPiHigh; // exact
+    const double shifted = z + roundingShift;
+    k = (std::int32_t) (std::uint32_t) bitsOf (shifted);
+    v = (z - (shifted - roundingShift)) + xd * oneTwentyEightOverPiLow;
+}
+
+/** sin((k + v) pi/128) for |v| <= 1/2. */
+inline double sinOf (int k, double v) noexcept
+{
+    const double v2 = v * v;
+    const double sinV = v * (sinV1 + v2 * (sinV3 + v2 * sinV5));
+    const double cosV = 1.0 + v2 * (cosV2 + v2 * cosV4);
+    return sinTable[k & 255] * cosV + sinTable[(k + 64) & 255] * sinV;
 }
 
 //==============================================================================
@@ -312,7 +363,7 @@ inline double divide (DoubleDouble a, DoubleDouble b) noexcept
 }
 
 //==============================================================================
-// The arguments the fast paths below leave out (Maths.cpp).
+// The arguments the fast paths leave out (Maths.cpp).
 float expBeyond (float x) noexcept;
 float logBeyond (float x) noexcept;
 float powBeyond (float x, float y) noexcept;
@@ -322,12 +373,6 @@ float cosBeyond (float x) noexcept;
 // The single-precision functions in double precision, before their one
 // rounding, on their fast paths' arguments (the tests hold these to the
 // exact values too).
-
-/** y log2 x for the bits of a positive normal float x: pow's exponent of 2. */
-inline double powExponent (std::uint32_t ix, float y) noexcept
-{
-    return (double) y * log2Of (ix);
-}
 
 /** sin x for 2^-12 <= |x| < 2^14. */
 inline double sinWide (float x) noexcept
@@ -362,7 +407,7 @@ inline double sinhWide (float x) noexcept
     }
 
     // (e^|x| - e^-|x|) / 2 loses at most a factor coth(1/2) = 2.2 of accuracy.
-    const double e = expOf (std::abs (xd));
+    const double e = expWide (std::abs (x));
     const double magnitude = 0.5 * (e - 1.0 / e);
     return x < 0.0f ? -magnitude : magnitude;
 }
@@ -370,6 +415,7 @@ inline double sinhWide (float x) noexcept
 // Limits of the fast paths, on the bits of |x|.
 constexpr std::uint32_t magnitudeMask = 0x7fffffffu;
 constexpr std::uint32_t bitsOf87 = 0x42ae0000u;       // 87.0f
+constexpr std::uint32_t bitsOf1 = 0x3f800000u;        // 1.0f
 constexpr std::uint32_t bitsOfTiny = 0x39800000u;     // 2^-12
 constexpr std::uint32_t bitsOfLarge = 0x46800000u;    // 2^14
 
@@ -386,7 +432,7 @@ constexpr std::uint32_t bitsOfLarge = 0x46800000u;    // 2^14
 inline float exp (float x) noexcept
 {
     if ((detail::bitsOf (x) & detail::magnitudeMask) < detail::bitsOf87)
-        return (float) detail::expOf ((double) x);
+        return (float) detail::expWide (x);
 
     return detail::expBeyond (x);
 }
@@ -416,14 +462,14 @@ inline float pow (float x, float y) noexcept
 {
     const auto ix = detail::bitsOf (x);
 
-    if (detail::isPositiveNormal (ix))
+    // x^0 and 1^y come out as exactly 1 here too; a NaN means a result
+    // beyond the normal floats.
+    if (detail::isPositiveNormal (ix) && (detail::bitsOf (y) & detail::magnitudeMask) <= detail::bitsOf1)
     {
-        // Between 2^-126 and 2^126 the result is a normal float. x^0 and 1^y
-        // come out as exactly 1 here too.
-        const double t = detail::powExponent (ix, y);
+        const double result = detail::powWide (ix, y);
 
-        if (std::abs (t) < 126.0)
-            return (float) detail::exp2Of (t);
+        if (result == result)
+            return (float) result;
     }
 
     return detail::powBeyond (x, y);

@@ -9,12 +9,10 @@ namespace
     constexpr double halfLn2 = 0.34657359027997;
     constexpr float maxBandwidthTerm = 0.99f;
 
-    void filterChannel (const PeakingFilter& f, PeakingFilter::History& h, float& sample) noexcept
+    void filterChannel (const PeakingFilter::Normalised& n, PeakingFilter::History& h, float& sample) noexcept
     {
-        const float r = 1.0f / f.a0;
         const float x = sample;
-        const float y = ((r * f.b1) * h.x1 + (r * f.b0) * x) + (r * f.b2) * h.x2
-                        - (r * f.a1) * h.y1 - (r * f.a2) * h.y2;
+        const float y = (n.b1 * h.x1 + n.b0 * x) + n.b2 * h.x2 - n.a1 * h.y1 - n.a2 * h.y2;
         h.x2 = h.x1;
         h.x1 = x;
         h.y2 = h.y1;
@@ -58,6 +56,9 @@ void PeakingFilter::setParameters (float sampleRate, float gainDb, float frequen
     a0 = 1.0f + alpha / amplitude;
     a1 = -2.0f * cosW;
     a2 = 1.0f - alpha / amplitude;
+
+    const float r = 1.0f / a0;
+    normalised = { r * b0, r * b1, r * b2, r * a1, r * a2 };
 }
 
 void PeakingFilter::processStereo (float& leftSample, float& rightSample) noexcept
@@ -65,6 +66,6 @@ void PeakingFilter::processStereo (float& leftSample, float& rightSample) noexce
     if (! active)
         return;
 
-    filterChannel (*this, left, leftSample);
-    filterChannel (*this, right, rightSample);
+    filterChannel (normalised, left, leftSample);
+    filterChannel (normalised, right, rightSample);
 }

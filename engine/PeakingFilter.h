@@ -18,6 +18,14 @@ struct PeakingFilter
 
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
     float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+
+    /** The coefficients times 1/a0, each product in single precision: what
+        every sample uses, so they are formed once per design. */
+    struct Normalised
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    } normalised;
+
     History left, right;
     float cachedSampleRate = -1.0f;   // Hz
     float cachedFrequency = -1.0f;    // Hz

@@ -111,14 +111,14 @@ double sinOrCosWide (float x, int quarterTurns)
         return quarterTurns == 0 ? maths::detail::sinWide (x) : maths::detail::cosWide (x);
 
     int k;
-    double r;
-    maths::detail::reduceLarge (x, k, r);
-    return maths::detail::sinOf (k + quarterTurns, r);
+    double v;
+    maths::detail::reduceLarge (x, k, v);
+    return maths::detail::sinOf (k + quarterTurns, v);
 }
 
 const Function functions[] {
     { "exp", 1, false, [] (auto& a) { return (double) maths::exp ((float) a[0]); },
-      [] (auto& a) { return std::abs (a[0]) < 87.0 ? maths::detail::expOf (a[0]) : nan; },
+      [] (auto& a) { return std::abs (a[0]) < 87.0 ? maths::detail::expWide ((float) a[0]) : nan; },
       [] (auto&, double exact) { return relative (exact, 51); } },
     { "log", 1, false, [] (auto& a) { return (double) maths::log ((float) a[0]); },
       [] (auto& a)
@@ -131,9 +131,7 @@ const Function functions[] {
       [] (auto& a)
       {
           const auto bits = maths::detail::bitsOf ((float) a[0]);
-          if (! maths::detail::isPositiveNormal (bits)) return nan;
-          const double t = maths::detail::powExponent (bits, (float) a[1]);
-          return std::abs (t) < 126.0 ? maths::detail::exp2Of (t) : nan;
+          return maths::detail::isPositiveNormal (bits) && std::abs (a[1]) <= 1.0 ? maths::detail::powWide (bits, (float) a[1]) : nan;
       },
       // The exponent's own error grows with its size.
       [] (auto&, double exact) { return relative (exact, 51) * (1.0 + std::abs (std::log2 (exact))); } },
