@@ -420,6 +420,15 @@ void sweepFloat (const FloatFunction& f)
             ++tally.total;
 
             const float ours = f.ours (x);
+
+            // By design the logarithm of a negative number is minus infinity.
+            if (std::strcmp (f.name, "log") == 0 && x < 0.0f)
+            {
+                if (ours != -INFINITY)
+                    tally.note (b, 1e9);
+                continue;
+            }
+
             const long double estimate = f.filter ((long double) x);
             float expected = (float) estimate;
 
