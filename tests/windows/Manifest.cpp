@@ -91,16 +91,15 @@ void XMLCALL documentType (void* data, const XML_Char*, const XML_Char*, const X
 /** The only element at the path, else why not. */
 const Element* single (const std::vector<Element>& elements, const std::string& path, std::string& problem)
 {
-    const Element* found = nullptr;
-    int count = 0;
+    std::vector<const Element*> found;
     for (const auto& e : elements)
-        if (e.path == path && count++ == 0)
-            found = &e;
-    if (count == 0)
+        if (e.path == path)
+            found.push_back (&e);
+    if (found.empty())
         problem = "no element " + path;
-    else if (count > 1)
-        problem = path + " appears " + std::to_string (count) + " times";
-    return count == 1 ? found : nullptr;
+    else if (found.size() > 1)
+        problem = path + " appears " + std::to_string (found.size()) + " times";
+    return found.size() == 1 ? found.front() : nullptr;
 }
 
 void compareAttributes (const Element& actual, const Element& expected, std::vector<std::string>& out)
