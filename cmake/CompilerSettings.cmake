@@ -20,3 +20,12 @@ if(BRENNIK_SANITIZE)
     add_compile_options(-fsanitize=${BRENNIK_SANITIZE} -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=${BRENNIK_SANITIZE})
 endif()
+
+# The Windows modules stop the host at once when a function's stack buffer
+# has been overrun, instead of running on with a damaged stack: canaries in
+# every function with a local array, checked through libssp, which the
+# toolchains' -static links in. The engine benchmark shows no cost.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    add_compile_options(-fstack-protector-strong)
+    add_link_options(-fstack-protector-strong)
+endif()

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <sstream>
 
 #if JUCE_WINDOWS
@@ -102,7 +103,9 @@ namespace
     String currentUserName()
     {
         WCHAR name[256] = {};
-        DWORD size = 255;
+        // The size comes from the buffer, one unit short: the last unit stays
+        // zero whatever the call writes, and a failed call leaves it all empty.
+        DWORD size = DWORD (std::size (name) - 1);
         GetUserNameW (name, &size);
         return String (name);
     }

@@ -34,7 +34,7 @@ build_target() {
     local prefix="$cache/$triplet"
     local stamp="$prefix/.stamp"
     local wanted
-    wanted="$(stamp_of libpng1.6)/$(stamp_of libjpeg-turbo)/$(sha1sum "$0" "$root/cmake/$toolchain" "$root/cmake/MingwCommon.cmake" | sha1sum)"
+    wanted="$(stamp_of libpng1.6)/$(stamp_of libjpeg-turbo)/$(cat "$0" "$root/cmake/$toolchain" "$root/cmake/MingwCommon.cmake" | sha1sum)"
     if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
         echo "windows libraries for $triplet: cached"
         return 0

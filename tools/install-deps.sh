@@ -28,7 +28,7 @@ $SUDO apt-get install -y -qq --no-install-recommends \
     qemu-user xvfb xauth fonts-dejavu-core locales \
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev \
     libxinerama-dev libxcursor-dev libasound2-dev libgl-dev libcurl4-openssl-dev \
-    libjpeg-dev libpng-dev zlib1g-dev \
+    libjpeg-dev libpng-dev zlib1g-dev libexpat1-dev \
     libfreetype-dev:i386 libfontconfig1-dev:i386 libx11-dev:i386 libxext-dev:i386 \
     libxrandr-dev:i386 libxinerama-dev:i386 libxcursor-dev:i386 libasound2-dev:i386 \
     libjpeg-dev:i386 libpng-dev:i386 zlib1g-dev:i386 \

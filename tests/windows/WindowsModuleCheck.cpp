@@ -4,6 +4,7 @@
 //
 //   windows_module_check [gtest flags] --module=PATH --kind=vst3-x64|vst2-x86
 #include "Deliverables.h"
+#include "Manifest.h"
 #include "PeImage.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <cctype>
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,92 +50,6 @@ std::vector<std::pair<std::string, std::string>> expectedStrings (const Delivera
              { "ProductName", "Brennik Morvek Compressor" },
              { "FileVersion", d.versionText },
              { "ProductVersion", d.versionText } };
-}
-
-//==============================================================================
-/** An XML start tag of the manifest, with the names of the elements around it. */
-struct XmlElement
-{
-    std::string path;   // "assembly/dependency/dependentAssembly/assemblyIdentity"
-    std::map<std::string, std::string> attributes;
-};
-
-/** A name without its namespace prefix: the manifest may write "asmv3:trustInfo". */
-std::string localName (const std::string& name)
-{
-    return name.substr (name.find (':') + 1);
-}
-
-std::map<std::string, std::string> attributesIn (const std::string& tag)
-{
-    std::map<std::string, std::string> attributes;
-    for (auto equals = tag.find ('='); equals != std::string::npos; equals = tag.find ('=', equals + 1))
-    {
-        const auto nameEnd = tag.find_last_not_of (" \t\r\n", equals - 1) + 1;
-        const auto nameStart = tag.find_last_of (" \t\r\n", nameEnd - 1) + 1;
-        const auto open = tag.find_first_not_of (" \t\r\n", equals + 1);
-        if (open == std::string::npos || (tag[open] != '"' && tag[open] != '\''))
-            break;
-        const auto close = tag.find (tag[open], open + 1);
-        if (close == std::string::npos)
-            break;
-        attributes[localName (tag.substr (nameStart, nameEnd - nameStart))] = tag.substr (open + 1, close - open - 1);
-        equals = close;
-    }
-    return attributes;
-}
-
-/** The start tags of an XML text; enough XML for a manifest, no entities. */
-std::vector<XmlElement> xmlElements (const std::string& text)
-{
-    std::vector<XmlElement> elements;
-    std::vector<std::string> open;
-    for (auto start = text.find ('<'); start != std::string::npos; start = text.find ('<', start + 1))
-    {
-        const auto end = text.find ('>', start);
-        if (end == std::string::npos)
-            break;
-        const auto tag = text.substr (start + 1, end - start - 1);
-        const auto nameEnd = std::min (tag.find_first_of (" \t\r\n/"), tag.size());
-
-        if (tag.empty() || tag[0] == '?' || tag[0] == '!')
-            continue;
-        if (tag[0] == '/')
-        {
-            if (! open.empty())
-                open.pop_back();
-            continue;
-        }
-
-        open.push_back (localName (tag.substr (0, nameEnd)));
-        std::string path;
-        for (const auto& name : open)
-            path += (path.empty() ? "" : "/") + name;
-        elements.push_back ({ path, attributesIn (tag.substr (nameEnd)) });
-        if (tag.back() == '/')
-            open.pop_back();
-    }
-    return elements;
-}
-
-bool endsWith (const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare (text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool hasElement (const std::string& xml, const std::string& pathTail,
-                 const std::map<std::string, std::string>& attributes)
-{
-    const auto elements = xmlElements (xml);
-    return std::any_of (elements.begin(), elements.end(), [&] (const XmlElement& e)
-    {
-        return endsWith ("/" + e.path, "/" + pathTail)
-            && std::all_of (attributes.begin(), attributes.end(), [&] (const auto& a)
-               {
-                   const auto found = e.attributes.find (a.first);
-                   return found != e.attributes.end() && found->second == a.second;
-               });
-    });
 }
 
 //==============================================================================
@@ -235,15 +149,16 @@ TEST_F (WindowsModule, FixedVersionInfo)
     EXPECT_EQ (fixed.fileType, 0u);
 }
 
-TEST_F (WindowsModule, ManifestRunsAsInvokerWithCommonControls6)
+TEST_F (WindowsModule, ManifestIsExactlyTheExpectedOne)
 {
     ASSERT_TRUE (image().manifest.has_value()) << "no manifest resource";
+    EXPECT_EQ (image().manifest->id, modules::dllManifestId);
+
     const auto& text = image().manifest->text;
-    EXPECT_TRUE (hasElement (text, "requestedExecutionLevel", { { "level", "asInvoker" } }))
-        << text;
-    EXPECT_TRUE (hasElement (text, "dependency/dependentAssembly/assemblyIdentity",
-                             { { "name", "Microsoft.Windows.Common-Controls" }, { "version", "6.0.0.0" } }))
-        << text;
+    for (const auto& difference : manifest::differences (text, expected().manifestElements))
+        ADD_FAILURE() << "manifest: " << difference;
+    if (HasFailure())
+        std::cerr << text << '\n';
 }
 
 const Deliverable* deliverableOfKind (const std::string& kind)

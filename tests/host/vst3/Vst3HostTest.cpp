@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 using namespace vst3host;
@@ -603,6 +604,87 @@ TEST_F (Vst3InstanceTest, StateIsTheSettingsXmlFollowedByJucePrivateData)
     EXPECT_EQ (state.text.find ("byps"), std::string::npos) << "the wrapper's bypass is not a processor parameter";
     EXPECT_TRUE (state.trailerIsPrivateData());
 }
+
+#if defined (_WIN32)
+/** Wine's ntdll exports wine_get_version; Windows' does not. */
+bool underWine()
+{
+    const auto ntdll = GetModuleHandleW (L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress (ntdll, "wine_get_version") != nullptr;
+}
+
+/** Another user name for this process while it lives. Wine's GetUserNameW reads
+    WINEUSERNAME from the process environment at each call (Wine copies it from
+    the Unix USER at start-up). */
+class ScopedWineUserName
+{
+public:
+    explicit ScopedWineUserName (const std::string& name)
+    {
+        std::vector<wchar_t> value (GetEnvironmentVariableW (variable, nullptr, 0) + 1u);
+        hadOne = GetEnvironmentVariableW (variable, value.data(), DWORD (value.size())) > 0;
+        saved = value.data();
+        SetEnvironmentVariableW (variable, toWide (name).c_str());
+    }
+
+    ~ScopedWineUserName() { SetEnvironmentVariableW (variable, hadOne ? saved.c_str() : nullptr); }
+
+    ScopedWineUserName (const ScopedWineUserName&) = delete;
+    ScopedWineUserName& operator= (const ScopedWineUserName&) = delete;
+
+private:
+    static constexpr const wchar_t* variable = L"WINEUSERNAME";
+    bool hadOne = false;
+    std::wstring saved;
+};
+
+/** A name of the given length whose every character tells its position's residue. */
+std::string userNameOfLength (std::size_t length)
+{
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i)
+        name += char ('a' + i % 26);
+    return name;
+}
+
+TEST_F (Vst3InstanceTest, LongUserNamesAreSavedWholeOrEmptyAndTheHostGoesOn)
+{
+    if (! underWine())
+        GTEST_SKIP() << "only Wine lets a process choose its user name";
+
+    {
+        const ScopedWineUserName probe ("brennik-probe");
+        ASSERT_EQ (currentUserName(), "brennik-probe") << "this Wine does not take the name from WINEUSERNAME";
+    }
+
+    // The module passes 255 units to GetUserNameW: a name fits with its
+    // terminating zero or the call fails and the saved name is empty.
+    const struct { std::size_t length; bool savedWhole; const char* reason; } cases[] = {
+        { 64, true, "three times Windows' longest logon name" },
+        { 200, true, "far longer than any name Windows gives" },
+        { 254, true, "the longest name that fits with its zero" },
+        { 255, false, "one unit too long: the call fails and writes nothing" },
+        { 300, false, "longer than the whole buffer" },
+    };
+
+    ASSERT_TRUE (instance->start (2, 48000.0, 256));
+    const StereoSignal in (256, 48000.0, 0.5f);
+    for (const auto& c : cases)
+    {
+        const auto name = userNameOfLength (c.length);
+        const ScopedWineUserName user (name);
+        const SavedState state (instance->saveState());
+        ASSERT_TRUE (state.terminated) << c.length << ": " << c.reason;
+        EXPECT_EQ (state.attribute ("username"), c.savedWhole ? name : std::string()) << c.length << ": " << c.reason;
+        EXPECT_EQ (state.attribute ("plugin"), identity::pluginName) << c.length;
+
+        // The host goes on: the instance still processes.
+        StereoSignal out (256, 48000.0, 0.0f);
+        render (*instance, in, out, 256, nullptr);
+    }
+    EXPECT_EQ (SavedState (instance->saveState()).attribute ("username"), currentUserName());
+}
+#endif
 
 TEST_F (Vst3InstanceTest, StateRoundTripCarriesParametersAndWrapperBypass)
 {
