@@ -52,6 +52,20 @@ namespace
         const auto lowPart = (std::uint32_t) v;
         return (double) highPart * 0x1p32 + (double) lowPart;
     }
+
+    /** A fraction of a turn (in 2^-64 turns) split into the nearest multiple of
+        2^-unitBits turns, counted modulo 2^(64 - unitBits), and the signed rest. */
+    struct NearestMultiple
+    {
+        std::uint64_t nearest;
+        std::int64_t rest;
+    };
+
+    NearestMultiple nearestMultiple (std::uint64_t turns, int unitBits) noexcept
+    {
+        const std::uint64_t nearest = (turns + (1ull << (unitBits - 1))) >> unitBits;
+        return { nearest, (std::int64_t) (turns - (nearest << unitBits)) };
+    }
 } // namespace
 
 void reduceLarge (float x, int& k, double& v) noexcept
@@ -61,9 +75,7 @@ void reduceLarge (float x, int& k, double& v) noexcept
     const int e = (int) ((bits >> 23) & 0xff) - 150;
 
     // In 256ths of a turn: the nearest multiple k and the rest.
-    const std::uint64_t turns = turnFraction (m, e);
-    const std::uint64_t nearest = (turns + (1ull << 55)) >> 56;
-    const auto rest = (std::int64_t) (turns - (nearest << 56));
+    const auto [nearest, rest] = nearestMultiple (turnFraction (m, e), 56);
 
     const bool negative = (bits >> 31) != 0;
     k = negative ? -(int) nearest : (int) nearest;
@@ -78,9 +90,7 @@ void reduceLarge (double x, int& k, DoubleDouble& r) noexcept
     const int e = (int) ((bits >> 52) & 0x7ff) - 1075;
 
     // In quarter turns: the nearest multiple k and the rest.
-    const std::uint64_t turns = turnFraction (m, e);
-    const std::uint64_t nearest = (turns + (1ull << 61)) >> 62;
-    const auto rest = (std::int64_t) (turns - (nearest << 62));
+    const auto [nearest, rest] = nearestMultiple (turnFraction (m, e), 62);
 
     const bool negative = (bits >> 63) != 0;
     k = negative ? -(int) nearest : (int) nearest;

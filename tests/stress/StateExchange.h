@@ -4,6 +4,8 @@
 // module to the other, the test signal, the checks and the dump and check
 // runs themselves. Each tool adds only how its format opens, drives and
 // saves an instance. No JUCE, no SDK.
+#include "../helpers/SplitMix64.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,19 +24,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int renderLength = 8 * blockSize;
 
-/** splitmix64: the same sequence on every platform. */
-struct Random
-{
-    std::uint64_t state;
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-};
+using Random = testhelpers::SplitMix64;
 
 /** Normalised values of one parameter set, in host index order, as doubles
     with four decimals (what a saved state can carry); switches are 0 or 1,

@@ -9,6 +9,7 @@
 //
 // Build and run with tools/maths/reference.sh (needs Debian's libmpfr-dev).
 #include "engine/Maths.h"
+#include "tests/helpers/SplitMix64.h"
 #include <mpfr.h>
 #include <algorithm>
 #include <atomic>
@@ -158,17 +159,8 @@ const DoubleFunction doubleFunctions[] {
 //==============================================================================
 // Arguments: each caller's range, densely, and the edges.
 
-struct Random
+struct Random : testhelpers::SplitMix64
 {
-    std::uint64_t state;
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
 
     /** A uniformly spread float in [low, high]. */
     float uniform (float low, float high)

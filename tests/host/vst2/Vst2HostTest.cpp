@@ -3,6 +3,7 @@
 // processing, as a host sees them. Written against the FST headers only.
 #include "PluginIdentity.h"
 #include "StateBytes.h"
+#include "vst2/Vst2Effect.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,17 +43,12 @@ VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
 class Vst2HostTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { handle = dlopen (BRENNIK_VST2_MODULE, RTLD_NOW | RTLD_LOCAL); }
-    static void TearDownTestSuite()
-    {
-        if (handle != nullptr)
-            dlclose (handle);
-        handle = nullptr;
-    }
+    static void SetUpTestSuite() { module = std::make_unique<vst2host::Module> (BRENNIK_VST2_MODULE); }
+    static void TearDownTestSuite() { module.reset(); }
 
     void SetUp() override
     {
-        ASSERT_NE (handle, nullptr) << dlerror();
+        ASSERT_NE (module->get(), nullptr) << dlerror();
         hostVersionAnswer = kVstVersion;
     }
 
@@ -63,7 +60,7 @@ protected:
 
     static EntryFunction entry (const char* name)
     {
-        return reinterpret_cast<EntryFunction> (dlsym (handle, name));
+        return reinterpret_cast<EntryFunction> (dlsym (module->get(), name));
     }
 
     /** Creates an effect through VSTPluginMain; it is closed after the test. */
@@ -99,11 +96,9 @@ protected:
         return { bytes, bytes + size };
     }
 
-    static void* handle;
+    static inline std::unique_ptr<vst2host::Module> module;
     std::vector<AEffect*> effects;
 };
-
-void* Vst2HostTest::handle = nullptr;
 
 //==============================================================================
 TEST_F (Vst2HostTest, BothEntryNamesGiveAnEffect)

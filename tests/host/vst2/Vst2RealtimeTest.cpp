@@ -6,6 +6,7 @@
 // re-activation at another rate. The initial delay is
 // known at activation, before any block.
 #include "PluginIdentity.h"
+#include "vst2/Vst2Effect.h"
 #include "realtime/FreshAudioThread.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <dlfcn.h>
+#include <memory>
 #include <vector>
 
 namespace
@@ -71,18 +73,13 @@ std::vector<Step> hostSession()
 class Vst2RealtimeTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { handle = dlopen (BRENNIK_VST2_MODULE, RTLD_NOW | RTLD_LOCAL); }
-    static void TearDownTestSuite()
-    {
-        if (handle != nullptr)
-            dlclose (handle);
-        handle = nullptr;
-    }
+    static void SetUpTestSuite() { module = std::make_unique<vst2host::Module> (BRENNIK_VST2_MODULE); }
+    static void TearDownTestSuite() { module.reset(); }
 
     void SetUp() override
     {
-        ASSERT_NE (handle, nullptr) << dlerror();
-        auto main = reinterpret_cast<EntryFunction> (dlsym (handle, "VSTPluginMain"));
+        ASSERT_NE (module->get(), nullptr) << dlerror();
+        auto main = reinterpret_cast<EntryFunction> (dlsym (module->get(), "VSTPluginMain"));
         ASSERT_NE (main, nullptr);
         effect = main (hostCallback);
         ASSERT_NE (effect, nullptr);
@@ -135,11 +132,9 @@ protected:
             EXPECT_EQ (counts[i], 0) << steps[i].phase << ", block " << i << " of " << steps[i].numSamples << " samples";
     }
 
-    static void* handle;
+    static inline std::unique_ptr<vst2host::Module> module;
     AEffect* effect = nullptr;
 };
-
-void* Vst2RealtimeTest::handle = nullptr;
 
 //==============================================================================
 TEST_F (Vst2RealtimeTest, AudioThreadCallsAllocateNothingFromTheFirstBlockOn)
