@@ -12,13 +12,13 @@
 #include "tests/helpers/SplitMix64.h"
 #include <mpfr.h>
 #include <algorithm>
-#include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -382,28 +382,56 @@ void parallelFor (std::uint64_t count, const std::function<void (std::uint64_t, 
         thread.join();
 }
 
+/** One thread's counts; the threads' tallies are merged when they end. */
 struct Tally
 {
-    std::atomic<std::uint64_t> total { 0 }, notCorrectlyRounded { 0 }, beyondOneUlp { 0 };
-    std::atomic<std::uint64_t> worstBits { 0 };
-    std::atomic<double> worstError { 0.0 };
+    std::uint64_t total = 0, notCorrectlyRounded = 0, beyondOneUlp = 0;
+    std::uint64_t worstBits = 0;
+    double worstError = 0.0;
 
     void note (std::uint64_t argumentBits, double errorInUlps)
     {
         ++notCorrectlyRounded;
         if (errorInUlps >= 1.0) ++beyondOneUlp;
+        if (errorInUlps > worstError)
+        {
+            worstError = errorInUlps;
+            worstBits = argumentBits;
+        }
+    }
 
-        double seen = worstError.load();
-        while (errorInUlps > seen && ! worstError.compare_exchange_weak (seen, errorInUlps)) {}
-        if (errorInUlps >= seen) worstBits = argumentBits;
+    void add (const Tally& other)
+    {
+        total += other.total;
+        notCorrectlyRounded += other.notCorrectlyRounded;
+        beyondOneUlp += other.beyondOneUlp;
+        if (other.worstError > worstError)
+        {
+            worstError = other.worstError;
+            worstBits = other.worstBits;
+        }
     }
 };
 
+/** Runs body (begin, end, tally) over [0, count) on every processor and
+    merges the threads' tallies. */
+Tally parallelTally (std::uint64_t count, const std::function<void (std::uint64_t, std::uint64_t, Tally&)>& body)
+{
+    std::mutex mutex;
+    Tally merged;
+    parallelFor (count, [&] (std::uint64_t begin, std::uint64_t end)
+    {
+        Tally local;
+        body (begin, end, local);
+        const std::lock_guard<std::mutex> lock (mutex);
+        merged.add (local);
+    });
+    return merged;
+}
+
 void sweepFloat (const FloatFunction& f)
 {
-    Tally tally;
-
-    parallelFor (1ull << 32, [&] (std::uint64_t begin, std::uint64_t end)
+    const Tally sum = parallelTally (1ull << 32, [&] (std::uint64_t begin, std::uint64_t end, Tally& tally)
     {
         for (std::uint64_t b = begin; b < end; ++b)
         {
@@ -445,16 +473,16 @@ void sweepFloat (const FloatFunction& f)
 
     std::printf ("%-6s %12" PRIu64 " floats: %" PRIu64 " not correctly rounded, %" PRIu64
                  " one unit or more off; largest error %.6f units (argument %08" PRIx64 ")\n",
-                 f.name, tally.total.load(), tally.notCorrectlyRounded.load(), tally.beyondOneUlp.load(),
-                 tally.worstError.load(), tally.worstBits.load());
+                 f.name, sum.total, sum.notCorrectlyRounded, sum.beyondOneUlp,
+                 sum.worstError, sum.worstBits);
+    std::fflush (stdout);
 }
 
 void sweepPow()
 {
-    Tally tally;
     constexpr std::uint64_t count = 1ull << 28;
 
-    parallelFor (count, [&] (std::uint64_t begin, std::uint64_t end)
+    const Tally sum = parallelTally (count, [&] (std::uint64_t begin, std::uint64_t end, Tally& tally)
     {
         Random random { 0xabcdef12345ull + begin };
 
@@ -479,17 +507,17 @@ void sweepPow()
 
     std::printf ("pow    %12" PRIu64 " pairs:  %" PRIu64 " not correctly rounded, %" PRIu64
                  " one unit or more off; largest error %.6f units (arguments %016" PRIx64 ")\n",
-                 tally.total.load(), tally.notCorrectlyRounded.load(), tally.beyondOneUlp.load(),
-                 tally.worstError.load(), tally.worstBits.load());
+                 sum.total, sum.notCorrectlyRounded, sum.beyondOneUlp,
+                 sum.worstError, sum.worstBits);
+    std::fflush (stdout);
 }
 
 void sweepDouble (const DoubleFunction& f)
 {
-    Tally tally;
     constexpr std::uint64_t count = 1ull << 24;
     constexpr double pi = 3.141592653589793;
 
-    parallelFor (count, [&] (std::uint64_t begin, std::uint64_t end)
+    const Tally sum = parallelTally (count, [&] (std::uint64_t begin, std::uint64_t end, Tally& tally)
     {
         Random random { 0x1234567ull + begin };
 
@@ -515,8 +543,9 @@ void sweepDouble (const DoubleFunction& f)
 
     std::printf ("%-10s %8" PRIu64 " arguments: %" PRIu64 " not correctly rounded, %" PRIu64
                  " one unit or more off; largest error %.6f units (argument %016" PRIx64 ")\n",
-                 f.name, tally.total.load(), tally.notCorrectlyRounded.load(), tally.beyondOneUlp.load(),
-                 tally.worstError.load(), tally.worstBits.load());
+                 f.name, sum.total, sum.notCorrectlyRounded, sum.beyondOneUlp,
+                 sum.worstError, sum.worstBits);
+    std::fflush (stdout);
 }
 
 int sweep (const std::string& only)
