@@ -193,18 +193,16 @@ inline bool isPositiveNormal (std::uint32_t ix) noexcept
 // pow: y log2 x = y (e + log2 c) + y log2(1 + r). The first part, known
 // before the polynomial, chooses k/64; the rest joins the fraction f, which
 // stays within 0.0135 for |y| <= 1. Relative error below 2^-51 (1 + |t|)
-// for the exponent t.
+// for the exponent t. A normal x and |y| <= 1 keep |t| below 128, so the
+// result lies between 2^-128 and 2^128: a normal double, which rounds once
+// to a float, subnormal or not.
 
-/** x^y for the bits of a positive normal float x and |y| <= 1; NaN where
-    |y (e + log2 c)| >= 125, beyond the normal results. */
+/** x^y for the bits of a positive normal float x and |y| <= 1. */
 inline double powWide (std::uint32_t ix, float y) noexcept
 {
     const auto [e, i, r] = splitForLog (ix);
     const double yd = y;
     const double leading = yd * ((double) e + log2OfCentre[i]);
-
-    if (! (std::abs (leading) < 125.0))
-        return std::numeric_limits<double>::quiet_NaN();
 
     std::int32_t k;
     const double leadingRest = splitIn64ths (leading, k);
@@ -462,15 +460,9 @@ inline float pow (float x, float y) noexcept
 {
     const auto ix = detail::bitsOf (x);
 
-    // x^0 and 1^y come out as exactly 1 here too; a NaN means a result
-    // beyond the normal floats.
+    // x^0 and 1^y come out as exactly 1 here too.
     if (detail::isPositiveNormal (ix) && (detail::bitsOf (y) & detail::magnitudeMask) <= detail::bitsOf1)
-    {
-        const double result = detail::powWide (ix, y);
-
-        if (result == result)
-            return (float) result;
-    }
+        return (float) detail::powWide (ix, y);
 
     return detail::powBeyond (x, y);
 }

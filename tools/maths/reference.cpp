@@ -255,6 +255,8 @@ std::vector<std::pair<float, float>> powArguments()
     std::vector<std::pair<float, float>> a {
         { 0.0f, 1.0f }, { 0.0f, 0.5f }, { 0x1p27f, 0.99999994f }, { 0x1p27f, 0.5f }, { 1e-30f, 0.001f },
         { 10.0f, -2.0f }, { 10.0f, 0.5f }, { 10.0f, 0.0f }, { 0.5f, 1.0f }, { 1e-45f, 0.5f }, { 3e38f, 0.999f },
+        // results below the normal floats, from normal bases
+        { 3.4028235e38f, -1.0f }, { 0x1.8p127f, -0.99999994f }, { 0x1p126f, -1.0f }, { 1.1754944e-38f, 0.99f },
     };
 
     for (int i = 0; i < 300; ++i)
