@@ -15,9 +15,10 @@ endif()
 set(BRENNIK_WARNING_FLAGS -Wall -Wextra -Wshadow -Wno-unused-parameter)
 
 # Sanitizer builds of the test suite: BRENNIK_SANITIZE=address,undefined or thread.
+# Line tables are all a sanitizer's report needs.
 set(BRENNIK_SANITIZE "" CACHE STRING "Sanitizers for the whole build")
 if(BRENNIK_SANITIZE)
-    add_compile_options(-fsanitize=${BRENNIK_SANITIZE} -fno-omit-frame-pointer -g)
+    add_compile_options(-fsanitize=${BRENNIK_SANITIZE} -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=${BRENNIK_SANITIZE})
 endif()
 

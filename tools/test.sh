@@ -14,12 +14,16 @@ windows="$PWD/dist/windows"
 # with the 64-bit module.
 ./tools/build-config.sh x86 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386.cmake \
     -DBRENNIK_PEER_X64_BUILD="$PWD/build/x64"
+# The sanitized builds use -O1, as the sanitizers advise: it compiles much
+# faster than Release's -O3 (JUCE adds that to Release builds only).
+sanitized=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
+           "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG")
 # Unit tests under AddressSanitizer and UBSan, and fuzzing of the state restore.
 # Sanitized plug-in modules cannot link, so only the test programs are built.
-CC=clang-14 CXX=clang++-14 TARGETS="unit_tests state_fuzzer" ./tools/build-config.sh fuzz \
+CC=clang-14 CXX=clang++-14 TARGETS="unit_tests state_fuzzer" ./tools/build-config.sh fuzz "${sanitized[@]}" \
     -DBRENNIK_FUZZ=ON -DBRENNIK_SANITIZE=fuzzer-no-link,address,undefined
 # Thread stress under ThreadSanitizer.
-CC=clang-14 CXX=clang++-14 TARGETS="stress_tests" ./tools/build-config.sh tsan \
+CC=clang-14 CXX=clang++-14 TARGETS="stress_tests" ./tools/build-config.sh tsan "${sanitized[@]}" \
     -DBRENNIK_SANITIZE=thread
 # The Windows modules, cross-built; the 64-bit one with its tests, which run
 # under Wine and compare its output with the 64-bit Linux module's.
