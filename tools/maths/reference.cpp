@@ -30,20 +30,18 @@ namespace
 
 using MpfrFunction = int (*) (mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
-/** The float nearest to f(x), with IEEE single-precision range and subnormals. */
-float roundedFloat (MpfrFunction f, const std::vector<float>& args, bool isPow = false)
+/** result = f(args[0]), or args[0]^args[1] for pow, rounded to result's
+    precision; returns MPFR's ternary value. */
+int evaluate (mpfr_ptr result, MpfrFunction f, const std::vector<double>& args, bool isPow)
 {
-    mpfr_set_emin (-148);
-    mpfr_set_emax (128);
-    mpfr_t x, y, result;
-    mpfr_inits2 (24, result, (mpfr_ptr) nullptr);
-    mpfr_inits2 (64, x, y, (mpfr_ptr) nullptr);
-    mpfr_set_flt (x, args[0], MPFR_RNDN);
+    mpfr_t x, y;
+    mpfr_inits2 (53, x, y, (mpfr_ptr) nullptr);
+    mpfr_set_d (x, args[0], MPFR_RNDN);
     int inexact;
 
     if (isPow)
     {
-        mpfr_set_flt (y, args[1], MPFR_RNDN);
+        mpfr_set_d (y, args[1], MPFR_RNDN);
         inexact = mpfr_pow (result, x, y, MPFR_RNDN);
     }
     else
@@ -51,10 +49,22 @@ float roundedFloat (MpfrFunction f, const std::vector<float>& args, bool isPow =
         inexact = f (result, x, MPFR_RNDN);
     }
 
+    mpfr_clears (x, y, (mpfr_ptr) nullptr);
+    return inexact;
+}
+
+/** The float nearest to f(x), with IEEE single-precision range and subnormals. */
+float roundedFloat (MpfrFunction f, const std::vector<float>& args, bool isPow = false)
+{
+    mpfr_set_emin (-148);
+    mpfr_set_emax (128);
+    mpfr_t result;
+    mpfr_init2 (result, 24);
+    int inexact = evaluate (result, f, { args.begin(), args.end() }, isPow);
     inexact = mpfr_check_range (result, inexact, MPFR_RNDN);
     mpfr_subnormalize (result, inexact, MPFR_RNDN);
     const float value = mpfr_get_flt (result, MPFR_RNDN);
-    mpfr_clears (x, y, result, (mpfr_ptr) nullptr);
+    mpfr_clear (result);
     mpfr_set_emin (mpfr_get_emin_min());
     mpfr_set_emax (mpfr_get_emax_max());
     return value;
@@ -62,35 +72,22 @@ float roundedFloat (MpfrFunction f, const std::vector<float>& args, bool isPow =
 
 double roundedDouble (MpfrFunction f, double a)
 {
-    mpfr_t x, result;
-    mpfr_init2 (x, 53);
+    mpfr_t result;
     mpfr_init2 (result, 53);
-    mpfr_set_d (x, a, MPFR_RNDN);
-    f (result, x, MPFR_RNDN);
+    evaluate (result, f, { a }, false);
     const double value = mpfr_get_d (result, MPFR_RNDN);
-    mpfr_clears (x, result, (mpfr_ptr) nullptr);
+    mpfr_clear (result);
     return value;
 }
 
 /** The exact f(args), rounded to the nearest double. */
 double exactAsDouble (MpfrFunction f, const std::vector<double>& args, bool isPow = false)
 {
-    mpfr_t x, y, exact;
-    mpfr_inits2 (200, x, y, exact, (mpfr_ptr) nullptr);
-    mpfr_set_d (x, args[0], MPFR_RNDN);
-
-    if (isPow)
-    {
-        mpfr_set_d (y, args[1], MPFR_RNDN);
-        mpfr_pow (exact, x, y, MPFR_RNDN);
-    }
-    else
-    {
-        f (exact, x, MPFR_RNDN);
-    }
-
+    mpfr_t exact;
+    mpfr_init2 (exact, 200);
+    evaluate (exact, f, args, isPow);
     const double value = mpfr_get_d (exact, MPFR_RNDN);
-    mpfr_clears (x, y, exact, (mpfr_ptr) nullptr);
+    mpfr_clear (exact);
     return value;
 }
 
@@ -101,27 +98,16 @@ double distanceInUlps (MpfrFunction f, const std::vector<double>& args, double r
     if (! std::isfinite (rounded))
         return 0.0;
 
-    mpfr_t x, y, exact, difference;
-    mpfr_inits2 (200, x, y, exact, difference, (mpfr_ptr) nullptr);
-    mpfr_set_d (x, args[0], MPFR_RNDN);
-
-    if (isPow)
-    {
-        mpfr_set_d (y, args[1], MPFR_RNDN);
-        mpfr_pow (exact, x, y, MPFR_RNDN);
-    }
-    else
-    {
-        f (exact, x, MPFR_RNDN);
-    }
-
+    mpfr_t exact, difference;
+    mpfr_inits2 (200, exact, difference, (mpfr_ptr) nullptr);
+    evaluate (exact, f, args, isPow);
     mpfr_sub_d (difference, exact, rounded, MPFR_RNDN);
     const double sign = mpfr_sgn (difference) >= 0 ? 1.0 : -1.0;
     const double next = isFloat ? (double) std::nextafter ((float) rounded, (float) (sign * INFINITY))
                                 : std::nextafter (rounded, sign * INFINITY);
     const double gap = std::abs (next - rounded);
     const double d = std::isfinite (gap) && gap > 0 ? mpfr_get_d (difference, MPFR_RNDN) / gap : 0.0;
-    mpfr_clears (x, y, exact, difference, (mpfr_ptr) nullptr);
+    mpfr_clears (exact, difference, (mpfr_ptr) nullptr);
     return d;
 }
 
