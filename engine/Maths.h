@@ -38,7 +38,6 @@ namespace detail
 inline std::uint64_t bitsOf (double x) noexcept { std::uint64_t b; std::memcpy (&b, &x, sizeof b); return b; }
 inline std::uint32_t bitsOf (float x) noexcept { std::uint32_t b; std::memcpy (&b, &x, sizeof b); return b; }
 inline double doubleFrom (std::uint64_t b) noexcept { double x; std::memcpy (&x, &b, sizeof x); return x; }
-inline float floatFrom (std::uint32_t b) noexcept { float x; std::memcpy (&x, &b, sizeof x); return x; }
 
 /** Added to a double below 2^51 in magnitude, rounds it to an integer
     (ties to even) and leaves that integer in the low bits of the sum. */

@@ -104,10 +104,11 @@ def split(name, x, bits):
 
 print("// Constants split into a leading part with few significant bits, whose")
 print("// products with small integers or with floats are exact, and the rest.")
-split("sixtyFourOverLn2", 64 / log(2), 29)
+high = truncated(64 / log(2), 29)
+print(f"inline constexpr double sixtyFourOverLn2High = {double_of(high).hex()};  // 29 significant bits")
 split("oneTwentyEightOverPi", 128 / pi, 29)
-low = 64 / log(2) - truncated(64 / log(2), 29)
-print(f"inline constexpr double expCorrection = {double_of(low * log(2) / 64).hex()};  // sixtyFourOverLn2Low ln2/64")
+low = 64 / log(2) - high
+print(f"inline constexpr double expCorrection = {double_of(low * log(2) / 64).hex()};  // (64/ln2 - sixtyFourOverLn2High) ln2/64")
 p1 = truncated(pi / 2, 32)
 p2 = truncated(pi / 2 - p1, 32)
 print(f"inline constexpr double halfPi1 = {double_of(p1).hex()};  // 32 significant bits")
