@@ -5,68 +5,40 @@
 // setParameter and the bypass call from that thread, and again after
 // re-activation at another rate. The initial delay is
 // known at activation, before any block.
-#include "PluginIdentity.h"
 #include "vst2/Vst2Effect.h"
+#include "vst2/Vst2Session.h"
 #include "realtime/FreshAudioThread.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <dlfcn.h>
 #include <memory>
 #include <vector>
 
+using namespace vst2host;
+
 namespace
 {
 using EntryFunction = AEffect* (*) (audioMasterCallback);
-
-/** VST 2.4's bypass opcode; FST gives its name a made-up number. */
-constexpr int setBypassOpcode = 44;
-static_assert (effGetEffectName == setBypassOpcode + 1, "VST 2.4 opcode numbering");
-
-constexpr int maxBlock = 512;
 
 VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
 {
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
-/** One audio-thread step: parameter changes and perhaps the bypass call,
-    then one processReplacing call. */
-struct Step
-{
-    const char* phase;
-    int numSamples;
-    std::size_t firstParameter; // three parameters from this one on, in turn
-    int bypass;                 // -1: no bypass call, else its value
-    bool sharedOutput = false;  // both outputs in one buffer, as hosts give a disabled channel
-};
-
-/** 1 and the maximum first, then sizes spread over the whole range. */
-int sizeOfBlock (std::size_t i)
-{
-    return i == 0 ? 1 : i == 1 ? maxBlock : 1 + int ((i * 97) % std::size_t (maxBlock));
-}
-
 /** What a host does from activation on: a first block, 200 automated
-    blocks, bypass on and off again, automated blocks while bypassed and
-    afterwards. */
+    blocks, outputs sharing one buffer, bypass on and off again, automated
+    blocks while bypassed and afterwards. */
 std::vector<Step> hostSession()
 {
     std::vector<Step> steps;
     steps.push_back ({ "first block after activation", maxBlock, 0, -1 });
-    for (std::size_t i = 0; i < 200; ++i)
-        steps.push_back ({ "automated blocks", sizeOfBlock (i), 3 * i, -1 });
+    addAutomatedSteps (steps, "automated blocks", 200);
     for (std::size_t i = 0; i < 20; ++i)
         steps.push_back ({ "outputs sharing one buffer", sizeOfBlock (i + 40), 3 * i, -1, true });
-    steps.push_back ({ "bypass switched on", sizeOfBlock (5), 15, 1 });
-    for (std::size_t i = 0; i < 20; ++i)
-        steps.push_back ({ "bypassed", sizeOfBlock (i), 3 * i, -1 });
-    steps.push_back ({ "bypass switched off", sizeOfBlock (7), 21, 0 });
-    for (std::size_t i = 0; i < 20; ++i)
-        steps.push_back ({ "after the bypass", sizeOfBlock (i + 20), 3 * i, -1 });
+    addBypassedSteps (steps);
     return steps;
 }
 
@@ -108,24 +80,10 @@ protected:
     /** Runs the steps on a fresh audio thread; reports every step that allocated. */
     void expectNoAllocation (const std::vector<Step>& steps)
     {
-        std::vector<float> inL (maxBlock), inR (maxBlock), outL (maxBlock), outR (maxBlock);
-        float* in[] = { inL.data(), inR.data() };
-        float* out[] = { outL.data(), outR.data() };
-        float* sharedOut[] = { outL.data(), outL.data() };
-
+        Buffers buffers;
         const auto counts = realtime::countOnFreshThread (steps.size(), [&] (std::size_t i)
         {
-            const auto& step = steps[i];
-            for (std::size_t k = 0; k < 3; ++k)
-            {
-                const auto index = int ((step.firstParameter + k) % identity::numParameters);
-                effect->setParameter (effect, index, float ((7 * i + 3 * k) % 11) / 10.0f);
-            }
-            if (step.bypass >= 0)
-                dispatch (setBypassOpcode, step.bypass);
-            for (int s = 0; s < step.numSamples; ++s)
-                inL[std::size_t (s)] = inR[std::size_t (s)] = 0.5f * std::sin (0.05f * float (s));
-            effect->processReplacing (effect, in, step.sharedOutput ? sharedOut : out, step.numSamples);
+            buffers.run (*effect, steps[i], i);
         });
 
         for (std::size_t i = 0; i < steps.size(); ++i)

@@ -285,6 +285,61 @@ Vst::IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData (const Vst:
 }
 
 //==============================================================================
+tresult PLUGIN_API OutputParameterChanges::Queue::queryInterface (const TUID queried, void** obj)
+{
+    return queryOneOf<Queue, Vst::IParamValueQueue, FUnknown> (this, queried, obj);
+}
+
+tresult PLUGIN_API OutputParameterChanges::Queue::getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value)
+{
+    if (index < 0 || index >= numPoints)
+        return kInvalidArgument;
+    sampleOffset = 0;
+    value = lastValue;
+    return kResultOk;
+}
+
+tresult PLUGIN_API OutputParameterChanges::Queue::addPoint (int32, Vst::ParamValue value, int32& index)
+{
+    index = numPoints++;
+    lastValue = value;
+    return kResultOk;
+}
+
+tresult PLUGIN_API OutputParameterChanges::queryInterface (const TUID queried, void** obj)
+{
+    return queryOneOf<OutputParameterChanges, Vst::IParameterChanges, FUnknown> (this, queried, obj);
+}
+
+Vst::IParamValueQueue* PLUGIN_API OutputParameterChanges::getParameterData (int32 index)
+{
+    return index >= 0 && index < numQueues ? &queues[std::size_t (index)] : nullptr;
+}
+
+Vst::IParamValueQueue* PLUGIN_API OutputParameterChanges::addParameterData (const Vst::ParamID& id, int32& index)
+{
+    for (index = 0; index < numQueues; ++index)
+        if (queues[std::size_t (index)].id == id)
+            return &queues[std::size_t (index)];
+
+    if (numQueues == int32 (queues.size()))
+        return nullptr;
+
+    auto& queue = queues[std::size_t (numQueues++)];
+    queue.id = id;
+    queue.numPoints = 0;
+    return &queue;
+}
+
+int32 OutputParameterChanges::numPoints() const
+{
+    int32 total = 0;
+    for (int32 i = 0; i < numQueues; ++i)
+        total += queues[std::size_t (i)].numPoints;
+    return total;
+}
+
+//==============================================================================
 tresult PLUGIN_API HostApplication::queryInterface (const TUID queried, void** obj)
 {
     return queryOneOf<HostApplication, Vst::IHostApplication, FUnknown> (this, queried, obj);
@@ -309,6 +364,26 @@ tresult PLUGIN_API HostApplication::createInstance (TUID, TUID, void** obj)
 tresult PLUGIN_API ComponentHandler::queryInterface (const TUID queried, void** obj)
 {
     return queryOneOf<ComponentHandler, Vst::IComponentHandler, FUnknown> (this, queried, obj);
+}
+
+tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID)
+{
+    ++begun;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID id, Vst::ParamValue value)
+{
+    lastPerformedId = id;
+    lastPerformedValue = value;
+    ++performed;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID)
+{
+    ++ended;
+    return kResultOk;
 }
 
 tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)

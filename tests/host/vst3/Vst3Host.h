@@ -12,6 +12,8 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -124,6 +126,41 @@ private:
     std::vector<ParamValueQueue> queues;
 };
 
+/** Takes what the plug-in writes into a process call's output parameter
+    changes into fixed storage, so that it allocates nothing on the audio
+    thread: for each parameter, how many points and the last value. */
+class OutputParameterChanges : public Vst::IParameterChanges
+{
+public:
+    class Queue : public Vst::IParamValueQueue
+    {
+    public:
+        tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override;
+        BRENNIK_HOST_UNOWNED_REFCOUNT
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        int32 PLUGIN_API getPointCount() override { return numPoints; }
+        tresult PLUGIN_API getPoint (int32 index, int32& sampleOffset, Vst::ParamValue& value) override;
+        tresult PLUGIN_API addPoint (int32 sampleOffset, Vst::ParamValue value, int32& index) override;
+
+        Vst::ParamID id = Vst::kNoParamId;
+        int32 numPoints = 0;
+        double lastValue = 0.0;
+    };
+
+    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override;
+    BRENNIK_HOST_UNOWNED_REFCOUNT
+    int32 PLUGIN_API getParameterCount() override { return numQueues; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override;
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, int32& index) override;
+
+    /** All points of all parameters. */
+    int32 numPoints() const;
+    void clear() { numQueues = 0; }
+
+    std::array<Queue, 64> queues;
+    int32 numQueues = 0;
+};
+
 /** The host context handed to initialize(); it creates no objects. */
 class HostApplication : public Vst::IHostApplication
 {
@@ -134,18 +171,25 @@ public:
     tresult PLUGIN_API createInstance (TUID, TUID, void** obj) override;
 };
 
-/** Records what the controller tells the host. */
+/** Records what the controller tells the host, from whichever thread it
+    calls: the edits a host would record as the user's, and the restart flags. */
 class ComponentHandler : public Vst::IComponentHandler
 {
 public:
     tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override;
     BRENNIK_HOST_UNOWNED_REFCOUNT
-    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return kResultOk; }
-    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return kResultOk; }
-    tresult PLUGIN_API endEdit (Vst::ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override;
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override;
+    tresult PLUGIN_API endEdit (Vst::ParamID) override;
     tresult PLUGIN_API restartComponent (int32 flags) override;
 
-    int32 restartFlags = 0;
+    /** beginEdit, performEdit and endEdit calls together. */
+    int edits() const { return begun + performed + ended; }
+
+    std::atomic<int> begun { 0 }, performed { 0 }, ended { 0 };
+    std::atomic<Vst::ParamID> lastPerformedId { Vst::kNoParamId };
+    std::atomic<double> lastPerformedValue { 0.0 };
+    std::atomic<int32> restartFlags { 0 };
 };
 
 /** Releases an interface pointer when it goes out of scope. */

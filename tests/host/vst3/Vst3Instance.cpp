@@ -93,7 +93,8 @@ void Instance::stop()
     processing = active = false;
 }
 
-tresult Instance::process (const float* const* in, float* const* out, int32 numSamples, ParameterChanges* changes)
+tresult Instance::process (const float* const* in, float* const* out, int32 numSamples, ParameterChanges* changes,
+                           OutputParameterChanges* outputChanges)
 {
     // The SDK's buffers are not const; the plug-in only reads its inputs.
     float* inputs[] = { const_cast<float*> (in[0]), const_cast<float*> (in[channels - 1]) };
@@ -114,6 +115,7 @@ tresult Instance::process (const float* const* in, float* const* out, int32 numS
     data.inputs = &inBus;
     data.outputs = &outBus;
     data.inputParameterChanges = changes;
+    data.outputParameterChanges = outputChanges;
     return processor->process (data);
 }
 

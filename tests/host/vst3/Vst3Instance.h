@@ -49,14 +49,16 @@ public:
 
     /** Processes one block from the input channels into the output channels
         (one or two of each, as started; they may be the same); changes, when
-        given, go with this block. */
+        given, go with this block, and the plug-in's own changes, when asked
+        for, come back in outputChanges. */
     tresult process (const float* const* inputs, float* const* outputs, int32 numSamples,
-                     ParameterChanges* changes = nullptr);
+                     ParameterChanges* changes = nullptr, OutputParameterChanges* outputChanges = nullptr);
 
     /** Processes one block in place. */
-    tresult process (float* const* buffers, int32 numSamples, ParameterChanges* changes = nullptr)
+    tresult process (float* const* buffers, int32 numSamples, ParameterChanges* changes = nullptr,
+                     OutputParameterChanges* outputChanges = nullptr)
     {
-        return process (buffers, buffers, numSamples, changes);
+        return process (buffers, buffers, numSamples, changes, outputChanges);
     }
 
     /** Sends normalised values (host index order) through a process call of

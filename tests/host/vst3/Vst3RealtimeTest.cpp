@@ -4,14 +4,12 @@
 // maximum, parameter changes in its queues, bypass), while a state is
 // restored on another thread, and again after re-activation at another rate.
 // The latency is known at activation, before any block.
-#include "PluginIdentity.h"
 #include "realtime/FreshAudioThread.h"
 #include "vst3/Vst3Instance.h"
+#include "vst3/Vst3Session.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -22,93 +20,6 @@ using namespace vst3host;
 
 namespace
 {
-constexpr int32 maxBlock = 512;
-constexpr Vst::ParamID bypassId = identity::fourCC ("byps");
-
-/** One process call, prepared by the host before its audio thread runs. */
-struct Block
-{
-    const char* phase;
-    int32 numSamples;
-    ParameterChanges changes;
-};
-
-/** 1 and the maximum first, then sizes spread over the whole range. */
-int32 sizeOfBlock (std::size_t i)
-{
-    return i == 0 ? 1 : i == 1 ? maxBlock : 1 + int32 ((i * 97) % std::size_t (maxBlock));
-}
-
-/** Three parameters per block, in turn all fourteen, each with three points. */
-void automate (Block& block, std::size_t i)
-{
-    for (std::size_t k = 0; k < 3; ++k)
-    {
-        const auto& parameter = identity::parameters[(3 * i + k) % std::size (identity::parameters)];
-        for (int32 point = 0; point < 3; ++point)
-        {
-            const auto offset = point * (block.numSamples - 1) / 2;
-            const auto value = double ((7 * i + 3 * k + std::size_t (point)) % 11) / 10.0;
-            block.changes.add (parameter.vst3Id, offset, value);
-        }
-    }
-}
-
-/** What a host sends from activation on: a first block, 200 automated
-    blocks, bypass switched on and off again through the wrapper's bypass
-    parameter, automated blocks while bypassed and afterwards. */
-std::vector<Block> hostSession()
-{
-    std::vector<Block> blocks;
-    blocks.push_back ({ "first block after activation", maxBlock, {} });
-
-    for (std::size_t i = 0; i < 200; ++i)
-    {
-        blocks.push_back ({ "automated blocks", sizeOfBlock (i), {} });
-        automate (blocks.back(), i);
-    }
-
-    const auto addBypassed = [&] (const char* phase, std::size_t i, double bypass)
-    {
-        blocks.push_back ({ phase, sizeOfBlock (i), {} });
-        automate (blocks.back(), i);
-        if (bypass >= 0.0)
-        {
-            blocks.back().changes.add (bypassId, 0, 1.0 - bypass);
-            blocks.back().changes.add (bypassId, blocks.back().numSamples / 2, bypass);
-        }
-    };
-
-    addBypassed ("bypass switched on", 5, 1.0);
-    for (std::size_t i = 0; i < 20; ++i)
-        addBypassed ("bypassed", i, -1.0);
-    addBypassed ("bypass switched off", 7, 0.0);
-    for (std::size_t i = 0; i < 20; ++i)
-        addBypassed ("after the bypass", i + 20, -1.0);
-
-    return blocks;
-}
-
-/** Stereo or mono audio buffers for the whole session, processed in place. */
-struct Buffers
-{
-    explicit Buffers (int numChannels) : channels (numChannels) {}
-
-    /** A fresh sine in every channel, so that in-place blocks stay bounded. */
-    void fill (int32 numSamples)
-    {
-        for (int32 i = 0; i < numSamples; ++i)
-            left[std::size_t (i)] = right[std::size_t (i)] = 0.5f * std::sin (0.05f * float (i));
-    }
-
-    float* const* pointers() { return channels == 1 ? mono : stereo; }
-
-    int channels;
-    std::vector<float> left = std::vector<float> (maxBlock), right = std::vector<float> (maxBlock);
-    float* stereo[2] = { left.data(), right.data() };
-    float* mono[2] = { left.data(), left.data() };
-};
-
 /** Runs the blocks on a fresh audio thread and reports every block that
     allocated or failed, with its phase; runs alongside on this thread meanwhile. */
 template <typename Alongside>

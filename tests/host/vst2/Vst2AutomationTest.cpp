@@ -1,0 +1,150 @@
+// The host's own automation never comes back to it from the built VST 2.4
+// module: setParameter from the host, on its audio thread while processing
+// runs (the bypass call among the steps) or on its main thread while
+// processing is stopped, gives no audioMasterAutomate, audioMasterBeginEdit
+// or audioMasterEndEdit. A host would take those for the user's own edits
+// and record them over the automation it plays.
+//
+// What the wrapper defers to its message thread is let run before anything
+// is judged: effEditIdle runs every pending message on the host's thread.
+#include "vst2/Vst2Effect.h"
+#include "vst2/Vst2Session.h"
+
+#include <pluginterfaces/fst/aeffectx.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <dlfcn.h>
+#include <memory>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+using namespace vst2host;
+
+namespace
+{
+/** What the effect told the host of its parameters, from any thread. */
+struct EditCalls
+{
+    std::atomic<int> automate { 0 }, beginEdit { 0 }, endEdit { 0 };
+    std::atomic<int> lastIndex { -1 };
+};
+
+EditCalls editCalls;
+
+VstIntPtr recordingHostCallback (AEffect*, int opcode, int index, VstIntPtr, void*, float)
+{
+    switch (opcode)
+    {
+        case audioMasterVersion: return kVstVersion;
+        case audioMasterAutomate: ++editCalls.automate; editCalls.lastIndex = index; return 0;
+        case audioMasterBeginEdit: ++editCalls.beginEdit; return 0;
+        case audioMasterEndEdit: ++editCalls.endEdit; return 0;
+        default: return 0;
+    }
+}
+
+/** Where the host delivers a phase's values. */
+enum class Delivery
+{
+    audioThread, // setParameter before each step's block, processing running
+    mainThread   // setParameter for every step before processing starts
+};
+
+struct Phase
+{
+    const char* name;
+    Delivery delivery;
+    void (*addSteps) (std::vector<Step>&);
+};
+
+void PrintTo (const Phase& phase, std::ostream* os) { *os << phase.name; }
+
+const Phase phases[] = {
+    { "automation on the audio thread", Delivery::audioThread,
+      [] (std::vector<Step>& steps) { addAutomatedSteps (steps, "automated blocks", 200); } },
+    { "bypass switched on the audio thread", Delivery::audioThread, addBypassedSteps },
+    { "setParameter on the main thread", Delivery::mainThread,
+      [] (std::vector<Step>& steps)
+      {
+          addAutomatedSteps (steps, "automated values", 40);
+          addBypassedSteps (steps);
+      } },
+};
+
+class Vst2AutomationTest : public ::testing::TestWithParam<Phase>
+{
+protected:
+    static void SetUpTestSuite() { module = std::make_unique<Module> (BRENNIK_VST2_MODULE); }
+    static void TearDownTestSuite() { module.reset(); }
+
+    void SetUp() override
+    {
+        ASSERT_NE (module->get(), nullptr) << dlerror();
+        using Entry = AEffect* (*) (audioMasterCallback);
+        auto main = reinterpret_cast<Entry> (dlsym (module->get(), "VSTPluginMain"));
+        ASSERT_NE (main, nullptr);
+        effect = main (recordingHostCallback);
+        ASSERT_NE (effect, nullptr);
+        editCalls.automate = editCalls.beginEdit = editCalls.endEdit = 0;
+    }
+
+    void TearDown() override
+    {
+        if (effect == nullptr)
+            return;
+        dispatch (effMainsChanged, 0);
+        dispatch (effClose, 0);
+    }
+
+    VstIntPtr dispatch (int opcode, VstIntPtr value)
+    {
+        return effect->dispatcher (effect, opcode, 0, value, nullptr, 0.0f);
+    }
+
+    /** The message thread's pending work, run on this thread as during an
+        open editor's idle calls. */
+    void runDeferredWork() { dispatch (effEditIdle, 0); }
+
+    static inline std::unique_ptr<Module> module;
+    AEffect* effect = nullptr;
+};
+
+TEST_P (Vst2AutomationTest, NeverComesBackToTheHost)
+{
+    const auto& phase = GetParam();
+    std::vector<Step> steps;
+    phase.addSteps (steps);
+
+    Buffers buffers;
+    if (phase.delivery == Delivery::mainThread)
+    {
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            setParameters (*effect, steps[i], i);
+        steps.clear();
+    }
+    runDeferredWork();
+
+    effect->dispatcher (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch (effSetBlockSize, maxBlock);
+    dispatch (effMainsChanged, 1);
+
+    std::thread audioThread ([&]
+    {
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            buffers.run (*effect, steps[i], i);
+        for (int i = 0; i < 4; ++i)
+            effect->processReplacing (effect, buffers.in, buffers.out, sizeOfBlock (std::size_t (i)));
+    });
+    audioThread.join();
+    runDeferredWork();
+
+    EXPECT_EQ (editCalls.automate, 0) << "last for parameter " << editCalls.lastIndex;
+    EXPECT_EQ (editCalls.beginEdit, 0);
+    EXPECT_EQ (editCalls.endEdit, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Phases, Vst2AutomationTest, ::testing::ValuesIn (phases));
+} // namespace
