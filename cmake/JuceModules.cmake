@@ -14,6 +14,9 @@ set(_stamp_text "")
 foreach(_patch IN LISTS BRENNIK_JUCE_PATCHES)
     file(SHA1 "${PROJECT_SOURCE_DIR}/cmake/${_patch}" _hash)
     string(APPEND _stamp_text "${_patch} ${_hash}\n")
+    # The next build after an edit of a patch configures again, which
+    # applies the edited patch to a fresh copy.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/${_patch}")
 endforeach()
 set(_stamp "${_modules}/.brennik-patches")
 if(EXISTS "${_stamp}")
