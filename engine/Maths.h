@@ -20,9 +20,13 @@
     The single-precision functions evaluate in double precision with a
     relative error of a few units of 2^-53 and round once, so their results
     are correctly rounded except where the exact value lies within that
-    error of a midpoint between two floats (tools/maths/sweep.cpp counts
+    error of a midpoint between two floats ("tools/maths/reference.sh sweep" counts
     those), and always within one unit in the last place. The
-    double-precision ones stay within one unit in the last place.
+    double-precision ones stay within one unit in the last place for
+    |x| < 2^20, far beyond their callers' arguments. From 2^20 on, the
+    reduction by pi/2 keeps its remainder to 2^-61 absolute only, so tan and
+    cos there can be off by thousands of units, and by more still next to a
+    multiple of pi/2.
 
     Each function states the arguments its callers give it, where the bound
     above is checked; other arguments still give a finite result (or the
@@ -506,7 +510,8 @@ inline float sinh (float x) noexcept
     return x != x ? x : std::copysign (detail::infinity, x);
 }
 
-/** The tangent of x radians, in double precision.
+/** The tangent of x radians, in double precision: within one unit in the
+    last place for |x| < 2^20 (see above).
 
     Callers: the smoothers' Butterworth design ([0, 0.499 pi]; below 0.024
     for the cutoffs of at most 30 Hz at four times a host rate of at least
@@ -535,7 +540,8 @@ inline double tan (double x) noexcept
     return (k & 1) == 0 ? detail::divide (s, c) : -detail::divide (c, s);
 }
 
-/** The cosine of x radians, in double precision.
+/** The cosine of x radians, in double precision: within one unit in the
+    last place for |x| < 2^20 (see above).
 
     Callers: the smoothers' Butterworth design (pi/8 and 3 pi/8 for order 4;
     (0, pi/2) for any order).
