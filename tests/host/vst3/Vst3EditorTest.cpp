@@ -1,6 +1,7 @@
 // Opens the plug-in's editor in a plain top-level Win32 window as a Windows
 // host does, and checks from the window's pixels that it painted its face.
 // Needs a display: under Wine, an X server (the build runs it in Xvfb).
+#include "vst3/EditorWindow.h"
 #include "vst3/Vst3Instance.h"
 
 #include "pluginterfaces/gui/iplugview.h"
@@ -26,60 +27,6 @@ constexpr int editorHeight = 400;
 // Colours of the editor's face as 0xRRGGBB (editor/MorvekCompressorAudioProcessorEditor.cpp).
 constexpr std::uint32_t background = 0x586058;
 constexpr std::uint32_t titleBar = 0x000000;
-
-/** A plain top-level window whose client area has the given size; gone with this object. */
-class HostWindow
-{
-public:
-    HostWindow (int width, int height)
-    {
-        WNDCLASSW windowClass {};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW (nullptr);
-        windowClass.lpszClassName = className;
-        RegisterClassW (&windowClass); // fails harmlessly when a former window registered it
-
-        RECT frame { 0, 0, width, height };
-        AdjustWindowRect (&frame, WS_OVERLAPPEDWINDOW, FALSE);
-        handle = CreateWindowExW (0, className, L"Brennik host test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                  frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                  windowClass.hInstance, nullptr);
-    }
-
-    ~HostWindow()
-    {
-        if (handle != nullptr)
-            DestroyWindow (handle);
-    }
-
-    HostWindow (const HostWindow&) = delete;
-    HostWindow& operator= (const HostWindow&) = delete;
-
-    /** The first child window: the editor's, once attached. */
-    HWND child() const { return GetWindow (handle, GW_CHILD); }
-
-    HWND handle = nullptr;
-
-private:
-    static constexpr const wchar_t* className = L"BrennikHostTestWindow";
-};
-
-/** Dispatches this thread's messages for a while: a Windows editor paints
-    and runs its timers on the thread of the host's windows. */
-void pumpMessages (DWORD milliseconds)
-{
-    const auto end = GetTickCount64() + milliseconds;
-    while (GetTickCount64() < end)
-    {
-        MSG message;
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage (&message);
-            DispatchMessageW (&message);
-        }
-        Sleep (5);
-    }
-}
 
 /** A window's client area as 0xRRGGBB pixels, row by row from the top. */
 struct Picture
@@ -266,20 +213,22 @@ TEST_F (Vst3Editor, PaintsItsFaceInTheHostWindowAndLeavesWhenRemoved)
     float* channels[] = { left.data(), right.data() };
     ASSERT_EQ (instance->process (channels, 512), kResultTrue);
 
-    HostWindow window (editorWidth, editorHeight);
-    ASSERT_NE (window.handle, nullptr);
+    EditorWindow window (editorWidth, editorHeight);
+    ASSERT_TRUE (window.valid());
 
-    ASSERT_EQ (view->attached (window.handle, kPlatformTypeHWND), kResultOk);
-    pumpMessages (500);
+    ASSERT_EQ (window.attach (*view.get()), kResultOk);
+    window.runFor (500);
 
     // JUCE 7.0.5 flushes repaints on the display's vertical blank, which
     // Wine without a GPU never signals; so the window is painted afresh, as
     // Windows asks when a covered window shows again.
-    RedrawWindow (window.child(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    expectPaintedFace (window.child());
+    auto* editor = static_cast<HWND> (window.editor());
+    RedrawWindow (editor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    expectPaintedFace (editor);
 
     EXPECT_EQ (view->removed(), kResultOk);
-    pumpMessages (50);
-    EXPECT_EQ (window.child(), nullptr) << "the editor's window outlives removed()";
+    window.runFor (50);
+    EXPECT_EQ (window.editor(), nullptr) << "the editor's window outlives removed()";
 }
+
 } // namespace
