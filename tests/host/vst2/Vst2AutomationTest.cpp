@@ -7,6 +7,7 @@
 //
 // What the wrapper defers to its message thread is let run before anything
 // is judged: effEditIdle runs every pending message on the host's thread.
+#include "vst2/Vst2EditCalls.h"
 #include "vst2/Vst2Effect.h"
 #include "vst2/Vst2Session.h"
 
@@ -14,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <dlfcn.h>
 #include <memory>
 #include <ostream>
@@ -25,27 +25,6 @@ using namespace vst2host;
 
 namespace
 {
-/** What the effect told the host of its parameters, from any thread. */
-struct EditCalls
-{
-    std::atomic<int> automate { 0 }, beginEdit { 0 }, endEdit { 0 };
-    std::atomic<int> lastIndex { -1 };
-};
-
-EditCalls editCalls;
-
-VstIntPtr recordingHostCallback (AEffect*, int opcode, int index, VstIntPtr, void*, float)
-{
-    switch (opcode)
-    {
-        case audioMasterVersion: return kVstVersion;
-        case audioMasterAutomate: ++editCalls.automate; editCalls.lastIndex = index; return 0;
-        case audioMasterBeginEdit: ++editCalls.beginEdit; return 0;
-        case audioMasterEndEdit: ++editCalls.endEdit; return 0;
-        default: return 0;
-    }
-}
-
 /** Where the host delivers a phase's values. */
 enum class Delivery
 {
@@ -88,7 +67,7 @@ protected:
         ASSERT_NE (main, nullptr);
         effect = main (recordingHostCallback);
         ASSERT_NE (effect, nullptr);
-        editCalls.automate = editCalls.beginEdit = editCalls.endEdit = 0;
+        editCalls.reset();
     }
 
     void TearDown() override

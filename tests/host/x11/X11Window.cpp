@@ -1,5 +1,9 @@
 #include "x11/X11Window.h"
 
+#include <X11/Xlib.h>
+
+static_assert (sizeof (x11host::WindowId) == sizeof (::Window), "Xlib's window IDs");
+
 namespace x11host
 {
 namespace
@@ -33,7 +37,7 @@ HostWindow::~HostWindow()
     XCloseDisplay (display);
 }
 
-::Window HostWindow::child() const
+x11host::WindowId HostWindow::child() const
 {
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;

@@ -1,0 +1,129 @@
+// The built 32-bit VST 2.4 module's editor in a Linux host's X window, driven
+// by effEditIdle as a host drives it: with the editor open, the host's
+// automation (setParameter on the audio thread and on the main thread) never
+// comes back as audioMasterAutomate or gestures, while the editor's timer
+// follows every value; a click on one of the editor's switches, the user's
+// own edit, does reach the host. Needs a display (the build runs it in Xvfb).
+#include "PluginIdentity.h"
+#include "vst2/Vst2EditCalls.h"
+#include "vst2/Vst2Effect.h"
+#include "vst2/Vst2Session.h"
+#include "x11/X11Window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <dlfcn.h>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace vst2host;
+
+namespace
+{
+constexpr int editorWidth = 700;
+constexpr int editorHeight = 400;
+
+// The limiter's switch, off at its default, and a point inside its box.
+constexpr int limiterIndex = 11;
+constexpr int limiterBoxX = 40, limiterBoxY = 375;
+
+class Vst2Editor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE (module.get(), nullptr) << dlerror();
+        using Entry = AEffect* (*) (audioMasterCallback);
+        auto main = reinterpret_cast<Entry> (dlsym (module.get(), "VSTPluginMain"));
+        ASSERT_NE (main, nullptr);
+        effect = main (recordingHostCallback);
+        ASSERT_NE (effect, nullptr);
+        editCalls.reset();
+    }
+
+    void TearDown() override
+    {
+        if (effect == nullptr)
+            return;
+        dispatch (effMainsChanged, 0);
+        dispatch (effClose, 0);
+    }
+
+    VstIntPtr dispatch (int opcode, VstIntPtr value, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher (effect, opcode, 0, value, ptr, opt);
+    }
+
+    /** The host's idle calls while an editor is open, for a while. */
+    void idleFor (int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            dispatch (effEditIdle, 0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    Module module { BRENNIK_VST2_MODULE };
+    AEffect* effect = nullptr;
+};
+
+TEST_F (Vst2Editor, TheHostsAutomationStaysWithTheHostAndAClickOnASwitchReachesIt)
+{
+    dispatch (effSetSampleRate, 0, nullptr, 48000.0f);
+    dispatch (effSetBlockSize, maxBlock);
+    dispatch (effMainsChanged, 1);
+
+    x11host::HostWindow window (editorWidth, editorHeight);
+    ASSERT_TRUE (window.valid());
+    ASSERT_EQ (dispatch (effEditOpen, 0, reinterpret_cast<void*> (window.id())), 1);
+    idleFor (300);
+
+    // Automation on the audio thread while this thread idles, then values
+    // from this thread (other values first, then the defaults); then the
+    // editor's timer has its turn.
+    std::vector<Step> steps;
+    addAutomatedSteps (steps, "automated blocks", 200);
+    addBypassedSteps (steps);
+    std::atomic<bool> processing { true };
+    Buffers buffers;
+    std::thread audioThread ([&]
+    {
+        for (std::size_t i = 0; i < steps.size(); ++i)
+        {
+            buffers.run (*effect, steps[i], i);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        processing = false;
+    });
+    while (processing)
+        idleFor (20);
+    audioThread.join();
+
+    for (int i = 0; i < identity::numParameters; ++i)
+        effect->setParameter (effect, i, identity::parameters[i].defaultValue < 0.5f ? 0.75f : 0.25f);
+    for (int i = 0; i < identity::numParameters; ++i)
+        effect->setParameter (effect, i, identity::parameters[i].defaultValue);
+    idleFor (300);
+
+    EXPECT_EQ (editCalls.automate, 0) << "the host's automation came back, the last of parameter " << editCalls.lastIndex;
+    EXPECT_EQ (editCalls.beginEdit, 0);
+    EXPECT_EQ (editCalls.endEdit, 0);
+
+    ASSERT_EQ (effect->getParameter (effect, limiterIndex), 0.0f);
+    ASSERT_TRUE (window.click (limiterBoxX, limiterBoxY)) << "no editor window to click";
+    idleFor (300);
+
+    EXPECT_EQ (editCalls.automate, 1) << "the click did not reach the host as one change";
+    EXPECT_EQ (editCalls.lastIndex, limiterIndex);
+    EXPECT_EQ (editCalls.lastValue, 1.0f);
+    EXPECT_EQ (effect->getParameter (effect, limiterIndex), 1.0f);
+
+    dispatch (effEditClose, 0);
+    idleFor (50);
+}
+} // namespace
