@@ -62,33 +62,17 @@ protected:
     void SetUp() override
     {
         ASSERT_NE (module->get(), nullptr) << dlerror();
-        using Entry = AEffect* (*) (audioMasterCallback);
-        auto main = reinterpret_cast<Entry> (dlsym (module->get(), "VSTPluginMain"));
-        ASSERT_NE (main, nullptr);
-        effect = main (recordingHostCallback);
-        ASSERT_NE (effect, nullptr);
+        effect = std::make_unique<Effect> (module->get(), recordingHostCallback);
+        ASSERT_TRUE (effect->valid());
         editCalls.reset();
-    }
-
-    void TearDown() override
-    {
-        if (effect == nullptr)
-            return;
-        dispatch (effMainsChanged, 0);
-        dispatch (effClose, 0);
-    }
-
-    VstIntPtr dispatch (int opcode, VstIntPtr value)
-    {
-        return effect->dispatcher (effect, opcode, 0, value, nullptr, 0.0f);
     }
 
     /** The message thread's pending work, run on this thread as during an
         open editor's idle calls. */
-    void runDeferredWork() { dispatch (effEditIdle, 0); }
+    void runDeferredWork() { effect->dispatch (effEditIdle); }
 
     static inline std::unique_ptr<Module> module;
-    AEffect* effect = nullptr;
+    std::unique_ptr<Effect> effect;
 };
 
 TEST_P (Vst2AutomationTest, NeverComesBackToTheHost)
@@ -97,25 +81,23 @@ TEST_P (Vst2AutomationTest, NeverComesBackToTheHost)
     std::vector<Step> steps;
     phase.addSteps (steps);
 
+    auto& plugin = effect->get();
     Buffers buffers;
     if (phase.delivery == Delivery::mainThread)
     {
         for (std::size_t i = 0; i < steps.size(); ++i)
-            setParameters (*effect, steps[i], i);
+            setParameters (plugin, steps[i], i);
         steps.clear();
     }
     runDeferredWork();
 
-    effect->dispatcher (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    dispatch (effSetBlockSize, maxBlock);
-    dispatch (effMainsChanged, 1);
-
+    ASSERT_TRUE (effect->start (48000.0, maxBlock));
     std::thread audioThread ([&]
     {
         for (std::size_t i = 0; i < steps.size(); ++i)
-            buffers.run (*effect, steps[i], i);
+            buffers.run (plugin, steps[i], i);
         for (int i = 0; i < 4; ++i)
-            effect->processReplacing (effect, buffers.in, buffers.out, sizeOfBlock (std::size_t (i)));
+            plugin.processReplacing (&plugin, buffers.in, buffers.out, sizeOfBlock (std::size_t (i)));
     });
     audioThread.join();
     runDeferredWork();

@@ -36,25 +36,9 @@ protected:
     void SetUp() override
     {
         ASSERT_NE (module.get(), nullptr) << dlerror();
-        using Entry = AEffect* (*) (audioMasterCallback);
-        auto main = reinterpret_cast<Entry> (dlsym (module.get(), "VSTPluginMain"));
-        ASSERT_NE (main, nullptr);
-        effect = main (recordingHostCallback);
-        ASSERT_NE (effect, nullptr);
+        effect = std::make_unique<Effect> (module.get(), recordingHostCallback);
+        ASSERT_TRUE (effect->valid());
         editCalls.reset();
-    }
-
-    void TearDown() override
-    {
-        if (effect == nullptr)
-            return;
-        dispatch (effMainsChanged, 0);
-        dispatch (effClose, 0);
-    }
-
-    VstIntPtr dispatch (int opcode, VstIntPtr value, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return effect->dispatcher (effect, opcode, 0, value, ptr, opt);
     }
 
     /** The host's idle calls while an editor is open, for a while. */
@@ -63,24 +47,23 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
         while (std::chrono::steady_clock::now() < end)
         {
-            dispatch (effEditIdle, 0);
+            effect->dispatch (effEditIdle);
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     }
 
     Module module { BRENNIK_VST2_MODULE };
-    AEffect* effect = nullptr;
+    std::unique_ptr<Effect> effect;
 };
 
 TEST_F (Vst2Editor, TheHostsAutomationStaysWithTheHostAndAClickOnASwitchReachesIt)
 {
-    dispatch (effSetSampleRate, 0, nullptr, 48000.0f);
-    dispatch (effSetBlockSize, maxBlock);
-    dispatch (effMainsChanged, 1);
+    ASSERT_TRUE (effect->start (48000.0, maxBlock));
+    auto& plugin = effect->get();
 
     x11host::HostWindow window (editorWidth, editorHeight);
     ASSERT_TRUE (window.valid());
-    ASSERT_EQ (dispatch (effEditOpen, 0, reinterpret_cast<void*> (window.id())), 1);
+    ASSERT_EQ (effect->dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (window.id())), 1);
     idleFor (300);
 
     // Automation on the audio thread while this thread idles, then values
@@ -95,7 +78,7 @@ TEST_F (Vst2Editor, TheHostsAutomationStaysWithTheHostAndAClickOnASwitchReachesI
     {
         for (std::size_t i = 0; i < steps.size(); ++i)
         {
-            buffers.run (*effect, steps[i], i);
+            buffers.run (plugin, steps[i], i);
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
         processing = false;
@@ -105,25 +88,27 @@ TEST_F (Vst2Editor, TheHostsAutomationStaysWithTheHostAndAClickOnASwitchReachesI
     audioThread.join();
 
     for (int i = 0; i < identity::numParameters; ++i)
-        effect->setParameter (effect, i, identity::parameters[i].defaultValue < 0.5f ? 0.75f : 0.25f);
+        effect->setParameter (i, identity::parameters[i].defaultValue < 0.5f ? 0.75f : 0.25f);
     for (int i = 0; i < identity::numParameters; ++i)
-        effect->setParameter (effect, i, identity::parameters[i].defaultValue);
+        effect->setParameter (i, identity::parameters[i].defaultValue);
     idleFor (300);
 
     EXPECT_EQ (editCalls.automate, 0) << "the host's automation came back, the last of parameter " << editCalls.lastIndex;
     EXPECT_EQ (editCalls.beginEdit, 0);
     EXPECT_EQ (editCalls.endEdit, 0);
 
-    ASSERT_EQ (effect->getParameter (effect, limiterIndex), 0.0f);
+    ASSERT_EQ (effect->parameter (limiterIndex), 0.0);
     ASSERT_TRUE (window.click (limiterBoxX, limiterBoxY)) << "no editor window to click";
-    idleFor (300);
+    for (int i = 0; i < 100 && editCalls.automate == 0; ++i)
+        idleFor (50);
+    idleFor (100);
 
     EXPECT_EQ (editCalls.automate, 1) << "the click did not reach the host as one change";
     EXPECT_EQ (editCalls.lastIndex, limiterIndex);
     EXPECT_EQ (editCalls.lastValue, 1.0f);
-    EXPECT_EQ (effect->getParameter (effect, limiterIndex), 1.0f);
+    EXPECT_EQ (effect->parameter (limiterIndex), 1.0);
 
-    dispatch (effEditClose, 0);
+    effect->dispatch (effEditClose);
     idleFor (50);
 }
 } // namespace

@@ -36,11 +36,11 @@ inline VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, floa
 class Effect
 {
 public:
-    explicit Effect (void* module)
+    explicit Effect (void* module, audioMasterCallback callback = hostCallback)
     {
         using Entry = AEffect* (*) (audioMasterCallback);
         if (auto entry = reinterpret_cast<Entry> (dlsym (module, "VSTPluginMain")))
-            effect = entry (hostCallback);
+            effect = entry (callback);
     }
 
     ~Effect()
@@ -56,6 +56,8 @@ public:
     Effect& operator= (const Effect&) = delete;
 
     bool valid() const { return effect != nullptr; }
+
+    AEffect& get() { return *effect; }
 
     VstIntPtr dispatch (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
     {

@@ -3,14 +3,13 @@
 // value; a click on one of the editor's switches, the user's own edit, does
 // reach the host as an edit. Needs a display (the build runs it in Xvfb).
 #include "vst3/EditorWindow.h"
-#include "vst3/Vst3Instance.h"
+#include "vst3/Vst3EditorFixture.h"
 #include "vst3/Vst3Session.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,31 +18,13 @@ using namespace vst3host;
 
 namespace
 {
-constexpr int editorWidth = 700;
-constexpr int editorHeight = 400;
-
 // The limiter's switch, off at its default, and a point inside its box.
 constexpr auto limiterId = identity::parameters[11].vst3Id;
 constexpr int limiterBoxX = 40, limiterBoxY = 375;
 
-class Vst3EditorAutomation : public ::testing::Test
+class Vst3EditorAutomation : public Vst3EditorFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NE (builtModule().factory(), nullptr) << builtModule().error();
-        instance = std::make_unique<Instance> (*builtModule().factory());
-        ASSERT_TRUE (instance->complete());
-        view.object = instance->controller->createView (Vst::ViewType::kEditor);
-        ASSERT_TRUE (view) << "createView (\"editor\") gave no view";
-    }
-
-    void TearDown() override
-    {
-        view.reset();
-        instance.reset();
-    }
-
     /** Processes the blocks on an audio thread while this thread runs the
         host's event loop; returns the output parameter change points. */
     int32 processWhileTheEditorRuns (EditorWindow& window, std::vector<Block>& blocks)
@@ -70,9 +51,6 @@ protected:
             points += output.numPoints();
         return points;
     }
-
-    std::unique_ptr<Instance> instance;
-    Ptr<IPlugView> view;
 };
 
 TEST_F (Vst3EditorAutomation, TheHostsAutomationStaysWithTheHostAndAClickOnASwitchReachesIt)
@@ -103,7 +81,9 @@ TEST_F (Vst3EditorAutomation, TheHostsAutomationStaysWithTheHostAndAClickOnASwit
 
     ASSERT_EQ (instance->parameter (limiterId), 0.0);
     ASSERT_TRUE (window.click (limiterBoxX, limiterBoxY)) << "no editor window to click";
-    window.runFor (300);
+    for (int i = 0; i < 100 && instance->handler.performed == 0; ++i)
+        window.runFor (50);
+    window.runFor (100);
 
     EXPECT_EQ (instance->handler.performed, 1) << "the click did not reach the host as one edit";
     EXPECT_EQ (instance->handler.lastPerformedId, limiterId);

@@ -2,9 +2,7 @@
 // host does, and checks from the window's pixels that it painted its face.
 // Needs a display: under Wine, an X server (the build runs it in Xvfb).
 #include "vst3/EditorWindow.h"
-#include "vst3/Vst3Instance.h"
-
-#include "pluginterfaces/gui/iplugview.h"
+#include "vst3/Vst3EditorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +19,6 @@ using namespace vst3host;
 
 namespace
 {
-constexpr int editorWidth = 700;
-constexpr int editorHeight = 400;
-
 // Colours of the editor's face as 0xRRGGBB (editor/MorvekCompressorAudioProcessorEditor.cpp).
 constexpr std::uint32_t background = 0x586058;
 constexpr std::uint32_t titleBar = 0x000000;
@@ -172,27 +167,7 @@ void expectPaintedFace (HWND editor)
 }
 
 //==============================================================================
-class Vst3Editor : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE (builtModule().factory(), nullptr) << builtModule().error();
-        instance = std::make_unique<Instance> (*builtModule().factory());
-        ASSERT_TRUE (instance->complete());
-        view.object = instance->controller->createView (Vst::ViewType::kEditor);
-        ASSERT_TRUE (view) << "createView (\"editor\") gave no view";
-    }
-
-    void TearDown() override
-    {
-        view.reset();
-        instance.reset();
-    }
-
-    std::unique_ptr<Instance> instance;
-    Ptr<IPlugView> view;
-};
+using Vst3Editor = Vst3EditorFixture;
 
 TEST_F (Vst3Editor, TakesAWindowHandleAndHasTheEditorSize)
 {
