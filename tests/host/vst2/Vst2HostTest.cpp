@@ -4,6 +4,7 @@
 #include "PluginIdentity.h"
 #include "StateBytes.h"
 #include "vst2/Vst2Effect.h"
+#include "vst2/Vst2Opcodes.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
 
@@ -21,13 +22,14 @@ namespace
 {
 using EntryFunction = AEffect* (*) (audioMasterCallback);
 
-/** VST 2.4's bypass opcode, the one before effGetEffectName. FST gives its
-    name a made-up number, so a host must send the real one. */
-constexpr int setBypassOpcode = 44;
-static_assert (effGetEffectName == setBypassOpcode + 1, "VST 2.4 opcode numbering");
+using vst2host::ioChangedOpcode;
+using vst2host::setBypassOpcode;
 
 /** What the host answers to the version query; 0 refuses every effect. */
 VstIntPtr hostVersionAnswer = kVstVersion;
+
+/** How often an effect said that its inputs, outputs or latency changed. */
+int ioChangedCalls = 0;
 
 VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
 {
@@ -36,6 +38,7 @@ VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
         case audioMasterVersion: return hostVersionAnswer;
         case audioMasterGetSampleRate: return 48000;
         case audioMasterGetBlockSize: return 256;
+        case ioChangedOpcode: ++ioChangedCalls; return 0;
         default: return 0;
     }
 }
@@ -50,6 +53,7 @@ protected:
     {
         ASSERT_NE (module->get(), nullptr) << dlerror();
         hostVersionAnswer = kVstVersion;
+        ioChangedCalls = 0;
     }
 
     void TearDown() override
@@ -338,6 +342,8 @@ TEST_F (Vst2HostTest, ProcessReplacingCompressesAStereoSignalAndReportsLatency)
     dispatch (effect, effSetBlockSize, 0, blockSize);
     dispatch (effect, effMainsChanged, 0, 1);
     const auto atActivation = effect->initialDelay;
+    dispatch (effect, effEditIdle); // the word to the host waits for the message thread
+    EXPECT_EQ (ioChangedCalls, 1) << "the latency change at activation never reached the host";
 
     std::vector<float> inL (length), inR (length), outL (length), outR (length);
     for (std::size_t i = 0; i < length; ++i)

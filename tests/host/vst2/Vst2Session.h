@@ -3,6 +3,7 @@
 // its audio thread: parameter changes through setParameter, the bypass call,
 // then one processReplacing call of every size up to the announced maximum.
 #include "PluginIdentity.h"
+#include "vst2/Vst2Opcodes.h"
 
 #include <pluginterfaces/fst/aeffectx.h>
 
@@ -12,10 +13,6 @@
 
 namespace vst2host
 {
-/** VST 2.4's bypass opcode; FST gives its name a made-up number. */
-constexpr int setBypassOpcode = 44;
-static_assert (effGetEffectName == setBypassOpcode + 1, "VST 2.4 opcode numbering");
-
 constexpr int maxBlock = 512;
 
 /** One audio-thread step: parameter changes and perhaps the bypass call,
