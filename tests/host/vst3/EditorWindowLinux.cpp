@@ -20,8 +20,9 @@ namespace vst3host
 using Clock = std::chrono::steady_clock;
 
 /** The host's window and the frame it gives the view: the view's size
-    requests, and the run loop that serves the module's file descriptors and
-    timers from runFor(). */
+    requests, and the run loop that serves the module's file descriptors
+    from runFor(). JUCE's module registers descriptors only (its X
+    connection and its message queue), so this run loop offers no timers. */
 struct EditorWindow::Platform : public IPlugFrame, public Linux::IRunLoop
 {
     Platform (int width, int height) : window (width, height) {}
@@ -59,24 +60,12 @@ struct EditorWindow::Platform : public IPlugFrame, public Linux::IRunLoop
         return kResultOk;
     }
 
-    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
-    {
-        const auto interval = std::chrono::milliseconds (std::max<Linux::TimerInterval> (milliseconds, 1));
-        timers.push_back ({ handler, interval, Clock::now() + interval });
-        return kResultOk;
-    }
-
-    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
-    {
-        timers.erase (std::remove_if (timers.begin(), timers.end(),
-                                      [handler] (const Timer& t) { return t.handler == handler; }),
-                      timers.end());
-        return kResultOk;
-    }
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler*, Linux::TimerInterval) override { return kNotImplemented; }
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler*) override { return kNotImplemented; }
 
     /** One turn: waits up to 5 ms for a descriptor, then calls the handlers
-        of those that are readable and the timers that are due. Handlers may
-        register or unregister meanwhile: each is looked up again first. */
+        of those that are readable. Handlers may register or unregister
+        meanwhile: each is looked up again first. */
     void turn()
     {
         std::vector<pollfd> fds;
@@ -88,17 +77,6 @@ struct EditorWindow::Platform : public IPlugFrame, public Linux::IRunLoop
         for (std::size_t i = 0; i < fds.size(); ++i)
             if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && isRegistered (watched[i]))
                 watched[i].handler->onFDIsSet (watched[i].fd);
-
-        const auto now = Clock::now();
-        const auto due = timers;
-        for (const auto& t : due)
-            if (t.next <= now && isRegistered (t))
-            {
-                t.handler->onTimer();
-                for (auto& live : timers)
-                    if (live.handler == t.handler)
-                        live.next = now + live.interval;
-            }
     }
 
     struct Handler
@@ -107,27 +85,14 @@ struct EditorWindow::Platform : public IPlugFrame, public Linux::IRunLoop
         Linux::FileDescriptor fd;
     };
 
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        Clock::duration interval;
-        Clock::time_point next;
-    };
-
     bool isRegistered (const Handler& h) const
     {
         return std::any_of (handlers.begin(), handlers.end(),
                             [&] (const Handler& live) { return live.handler == h.handler && live.fd == h.fd; });
     }
 
-    bool isRegistered (const Timer& t) const
-    {
-        return std::any_of (timers.begin(), timers.end(), [&] (const Timer& live) { return live.handler == t.handler; });
-    }
-
     x11host::HostWindow window;
     std::vector<Handler> handlers;
-    std::vector<Timer> timers;
 };
 
 EditorWindow::EditorWindow (int width, int height) : platform (std::make_unique<Platform> (width, height)) {}

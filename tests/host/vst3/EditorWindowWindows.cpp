@@ -1,4 +1,5 @@
 #include "vst3/EditorWindow.h"
+#include "vst3/Vst3Host.h"
 
 #include <windows.h>
 
@@ -43,12 +44,7 @@ void EditorWindow::runFor (int milliseconds)
     const auto end = GetTickCount64() + ULONGLONG (milliseconds);
     while (GetTickCount64() < end)
     {
-        MSG message;
-        while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage (&message);
-            DispatchMessageW (&message);
-        }
+        dispatchPendingMessages();
         Sleep (5);
     }
 }

@@ -25,10 +25,6 @@
 #include <thread>
 #include <vector>
 
-#if defined (_WIN32)
- #include <windows.h>
-#endif
-
 using namespace Steinberg;
 using namespace vst3host;
 
@@ -79,50 +75,18 @@ void deliverThroughController (Instance& instance, std::vector<Block>& blocks)
         }
 }
 
-/** Dispatches what is waiting in this thread's message queue: where a
-    Windows host's message thread runs the module's deferred work. */
-void pumpMessages()
-{
-#if defined (_WIN32)
-    MSG message;
-    while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-    {
-        TranslateMessage (&message);
-        DispatchMessageW (&message);
-    }
-#endif
-}
-
 /** Runs the module's deferred message-thread work up to the answer to the
     first activation's latency change; false when that never came. */
 bool runDeferredWorkPastActivation (const ComponentHandler& handler)
 {
     for (int i = 0; i < 1000; ++i)
     {
-        pumpMessages();
+        dispatchPendingMessages();
         if ((handler.restartFlags & Vst::kLatencyChanged) != 0)
             return true;
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     return false;
-}
-
-/** Processes the blocks on an audio thread of their own and keeps what the
-    module wrote into each block's output parameter changes. */
-std::vector<OutputParameterChanges> processOnAudioThread (Instance& instance, std::vector<Block>& blocks)
-{
-    std::vector<OutputParameterChanges> outputs (blocks.size());
-    std::thread audioThread ([&]
-    {
-        Buffers buffers (2);
-        for (std::size_t i = 0; i < blocks.size(); ++i)
-        {
-            buffers.fill (blocks[i].numSamples);
-            instance.process (buffers.pointers(), blocks[i].numSamples, &blocks[i].changes, &outputs[i]);
-        }
-    });
-    audioThread.join();
-    return outputs;
 }
 
 class Vst3AutomationTest : public ::testing::TestWithParam<Phase>
@@ -151,8 +115,8 @@ TEST_P (Vst3AutomationTest, NeverComesBackToTheHost)
     for (std::size_t i = 0; i < 4; ++i)
         blocks.push_back ({ "following blocks", sizeOfBlock (i), {} });
 
-    auto outputs = processOnAudioThread (instance, blocks);
-    pumpMessages();
+    auto outputs = processOnAudioThread (instance, blocks, std::chrono::milliseconds (0), [] (auto&&) {});
+    dispatchPendingMessages();
 
     int32 points = 0;
     std::string firstBlock;

@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 using namespace Steinberg;
@@ -22,36 +20,7 @@ namespace
 constexpr auto limiterId = identity::parameters[11].vst3Id;
 constexpr int limiterBoxX = 40, limiterBoxY = 375;
 
-class Vst3EditorAutomation : public Vst3EditorFixture
-{
-protected:
-    /** Processes the blocks on an audio thread while this thread runs the
-        host's event loop; returns the output parameter change points. */
-    int32 processWhileTheEditorRuns (EditorWindow& window, std::vector<Block>& blocks)
-    {
-        std::vector<OutputParameterChanges> outputs (blocks.size());
-        std::atomic<bool> processing { true };
-        std::thread audioThread ([&]
-        {
-            Buffers buffers (2);
-            for (std::size_t i = 0; i < blocks.size(); ++i)
-            {
-                buffers.fill (blocks[i].numSamples);
-                instance->process (buffers.pointers(), blocks[i].numSamples, &blocks[i].changes, &outputs[i]);
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-            processing = false;
-        });
-        while (processing)
-            window.runFor (20);
-        audioThread.join();
-
-        int32 points = 0;
-        for (auto& output : outputs)
-            points += output.numPoints();
-        return points;
-    }
-};
+using Vst3EditorAutomation = Vst3EditorFixture;
 
 TEST_F (Vst3EditorAutomation, TheHostsAutomationStaysWithTheHostAndAClickOnASwitchReachesIt)
 {
@@ -68,7 +37,16 @@ TEST_F (Vst3EditorAutomation, TheHostsAutomationStaysWithTheHostAndAClickOnASwit
     std::vector<Block> blocks;
     addAutomatedBlocks (blocks, "automated blocks", 200);
     addBypassedBlocks (blocks);
-    const auto outputPoints = processWhileTheEditorRuns (window, blocks);
+    // A pause after each block lets the editor's timer run between them.
+    const auto outputs = processOnAudioThread (*instance, blocks, std::chrono::milliseconds (1),
+                                               [&] (auto&& stillRunning)
+                                               {
+                                                   while (stillRunning())
+                                                       window.runFor (20);
+                                               });
+    int32 outputPoints = 0;
+    for (const auto& output : outputs)
+        outputPoints += output.numPoints();
     for (const auto& parameter : identity::parameters)
         instance->controller->setParamNormalized (parameter.vst3Id, parameter.defaultValue < 0.5f ? 0.75 : 0.25);
     for (const auto& parameter : identity::parameters)

@@ -68,6 +68,18 @@ namespace
 #endif
 } // namespace
 
+void dispatchPendingMessages()
+{
+#if defined (_WIN32)
+    MSG message;
+    while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage (&message);
+        DispatchMessageW (&message);
+    }
+#endif
+}
+
 std::string nativePath (const std::string& path)
 {
 #if defined (_WIN32)

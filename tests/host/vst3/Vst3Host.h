@@ -30,6 +30,12 @@ std::string toUtf8 (const char16* text);
     backslashes, so it does not depend on the current drive. */
 std::string nativePath (const std::string& path);
 
+/** Dispatches what waits in this thread's message queue, as a host's
+    message thread does: on Windows the module's deferred work and its
+    editor's painting and timers run there. Nothing to do on Linux, where
+    the module's own message thread or the host's run loop serves it. */
+void dispatchPendingMessages();
+
 #if defined (_WIN32)
 /** UTF-8 as the UTF-16 text of the Windows API, and back. */
 std::wstring toWide (const std::string& text);
@@ -155,7 +161,6 @@ public:
 
     /** All points of all parameters. */
     int32 numPoints() const;
-    void clear() { numQueues = 0; }
 
     std::array<Queue, 64> queues;
     int32 numQueues = 0;

@@ -3,10 +3,13 @@
 // audio thread runs: blocks of every size up to the announced maximum, with
 // automation points in their parameter queues and the bypass switched.
 #include "PluginIdentity.h"
-#include "vst3/Vst3Host.h"
+#include "vst3/Vst3Instance.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace vst3host
@@ -105,4 +108,31 @@ struct Buffers
     float* stereo[2] = { left.data(), right.data() };
     float* mono[2] = { left.data(), left.data() };
 };
+
+/** Processes the blocks in stereo on an audio thread of their own, pausing
+    after each, while this thread runs alongside (stillRunning) until they
+    are done; returns what the module wrote into each block's output
+    parameter changes. */
+template <typename Alongside>
+std::vector<OutputParameterChanges> processOnAudioThread (Instance& instance, std::vector<Block>& blocks,
+                                                          std::chrono::milliseconds pause, Alongside&& alongside)
+{
+    std::vector<OutputParameterChanges> outputs (blocks.size());
+    std::atomic<bool> running { true };
+    std::thread audioThread ([&]
+    {
+        Buffers buffers (2);
+        for (std::size_t i = 0; i < blocks.size(); ++i)
+        {
+            buffers.fill (blocks[i].numSamples);
+            instance.process (buffers.pointers(), blocks[i].numSamples, &blocks[i].changes, &outputs[i]);
+            if (pause.count() > 0)
+                std::this_thread::sleep_for (pause);
+        }
+        running = false;
+    });
+    alongside ([&] { return running.load(); });
+    audioThread.join();
+    return outputs;
+}
 } // namespace vst3host
