@@ -23,7 +23,7 @@ $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
     build-essential cmake pkg-config ccache file binutils \
     g++-multilib clang-14 libclang-rt-14-dev \
-    juce-modules-source fst-dev \
+    juce-modules-source \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qemu-user xvfb xauth fonts-dejavu-core locales \
     libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxrandr-dev \

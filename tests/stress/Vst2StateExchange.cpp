@@ -1,5 +1,5 @@
-// The VST 2.4 side of the state exchange, a small 32-bit host on the FST
-// headers: saves chunks of the module for random parameter sets ("dump"),
+// The VST 2.4 side of the state exchange, a small 32-bit host speaking the
+// interface from its own table: saves chunks of the module for random parameter sets ("dump"),
 // or restores states saved by another module into fresh effects and checks
 // values and audio ("check").
 #include "StateExchange.h"

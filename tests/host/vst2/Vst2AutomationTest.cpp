@@ -11,8 +11,6 @@
 #include "vst2/Vst2Effect.h"
 #include "vst2/Vst2Session.h"
 
-#include <pluginterfaces/fst/aeffectx.h>
-
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

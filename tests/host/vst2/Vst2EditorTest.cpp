@@ -3,7 +3,8 @@
 // automation (setParameter on the audio thread and on the main thread) never
 // comes back as audioMasterAutomate or gestures, while the editor's timer
 // follows every value; a click on one of the editor's switches, the user's
-// own edit, does reach the host. Needs a display (the build runs it in Xvfb).
+// own edit, does reach the host. Every call to the host has a published
+// opcode. Needs a display (the build runs it in Xvfb).
 #include "PluginIdentity.h"
 #include "vst2/Vst2EditCalls.h"
 #include "vst2/Vst2Effect.h"
@@ -110,5 +111,6 @@ TEST_F (Vst2Editor, TheHostsAutomationStaysWithTheHostAndAClickOnASwitchReachesI
 
     effect->dispatch (effEditClose);
     idleFor (50);
+    EXPECT_EQ (editCalls.unpublishedOpcode, -1) << "a call to the host with an opcode it cannot know";
 }
 } // namespace

@@ -2,9 +2,9 @@
 // One effect of the built 32-bit VST 2.4 module as a small host drives it:
 // opened through VSTPluginMain, started at a rate and block size, parameters
 // by index, the chunk as its saved state, blocks through processReplacing.
-// Written against the FST headers only; the state exchange and the render
-// comparison share it.
-#include <pluginterfaces/fst/aeffectx.h>
+// Written against the host's own interface table; the state exchange and the
+// render comparison share it.
+#include "vst2/Vst2Opcodes.h"
 
 #include <cstdint>
 #include <dlfcn.h>

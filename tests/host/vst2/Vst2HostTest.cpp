@@ -1,12 +1,10 @@
 // A small 32-bit VST 2.4 host: loads the built module through VSTPluginMain
 // and checks the effect record, the dispatcher's answers, the chunk and
-// processing, as a host sees them. Written against the FST headers only.
+// processing, as a host sees them, speaking the interface from its own table.
 #include "PluginIdentity.h"
 #include "StateBytes.h"
 #include "vst2/Vst2Effect.h"
 #include "vst2/Vst2Opcodes.h"
-
-#include <pluginterfaces/fst/aeffectx.h>
 
 #include <gtest/gtest.h>
 
@@ -14,31 +12,47 @@
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <new>
+#include <ostream>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
+
+using namespace vst2host;
 
 namespace
 {
 using EntryFunction = AEffect* (*) (audioMasterCallback);
 
-using vst2host::ioChangedOpcode;
-using vst2host::setBypassOpcode;
-
 /** What the host answers to the version query; 0 refuses every effect. */
 VstIntPtr hostVersionAnswer = kVstVersion;
+
+/** What the host answers to the time query; null: the host has no transport. */
+VstTimeInfo* hostTimeInfo = nullptr;
 
 /** How often an effect said that its inputs, outputs or latency changed. */
 int ioChangedCalls = 0;
 
-VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
+/** How often an effect asked for the time. */
+int timeRequests = 0;
+
+/** Every opcode an effect called the host with. */
+std::set<VstInt32> hostOpcodes;
+
+VstIntPtr hostCallback (AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
+    hostOpcodes.insert (opcode);
     switch (opcode)
     {
         case audioMasterVersion: return hostVersionAnswer;
+        case audioMasterGetTime: ++timeRequests; return reinterpret_cast<VstIntPtr> (hostTimeInfo);
         case audioMasterGetSampleRate: return 48000;
         case audioMasterGetBlockSize: return 256;
-        case ioChangedOpcode: ++ioChangedCalls; return 0;
+        case audioMasterIOChanged: ++ioChangedCalls; return 0;
         default: return 0;
     }
 }
@@ -53,7 +67,9 @@ protected:
     {
         ASSERT_NE (module->get(), nullptr) << dlerror();
         hostVersionAnswer = kVstVersion;
-        ioChangedCalls = 0;
+        hostTimeInfo = nullptr;
+        ioChangedCalls = timeRequests = 0;
+        hostOpcodes.clear();
     }
 
     void TearDown() override
@@ -131,7 +147,7 @@ TEST_F (Vst2HostTest, EffectRecordCarriesTheIdentity)
 
     EXPECT_EQ (effect->magic, 0x56737450);
     EXPECT_EQ (std::uint32_t (effect->uniqueID), identity::pluginCode);
-    EXPECT_EQ (effect->uniqueID, CCONST ('Q', '7', 'm', 'v'));
+    EXPECT_EQ (effect->uniqueID, fourCharacterCode ('Q', '7', 'm', 'v'));
     EXPECT_EQ (effect->version, identity::versionCode);
     EXPECT_EQ (effect->numPrograms, 1);
     EXPECT_EQ (effect->numParams, identity::numParameters);
@@ -148,7 +164,7 @@ TEST_F (Vst2HostTest, DispatcherAnswersCarryTheIdentity)
     auto* effect = open();
     ASSERT_NE (effect, nullptr);
 
-    EXPECT_EQ (dispatch (effect, effIdentify), VstIntPtr (CCONST ('N', 'v', 'E', 'f')));
+    EXPECT_EQ (dispatch (effect, effIdentify), VstIntPtr (fourCharacterCode ('N', 'v', 'E', 'f')));
     EXPECT_EQ (text (effect, effGetEffectName), identity::pluginName);
     EXPECT_EQ (text (effect, effGetProductString), identity::pluginName);
     EXPECT_EQ (text (effect, effGetVendorString), identity::vendor);
@@ -330,43 +346,84 @@ double rms (const std::vector<float>& x, std::size_t from)
     return std::sqrt (sum / double (x.size() - from));
 }
 
+/** A 1 kHz sine at half scale (the right channel inverted) through an
+    effect, block by block, at 48 kHz. */
+struct SineThroughEffect
+{
+    static constexpr int blockSize = 256;
+    static constexpr std::size_t length = 38 * blockSize;
+
+    SineThroughEffect()
+    {
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            inL[i] = 0.5f * float (std::sin (2.0 * M_PI * 1000.0 * double (i) / 48000.0));
+            inR[i] = -inL[i];
+        }
+    }
+
+    /** Threshold -30 dB, then the rate, the block size and activation. */
+    static void start (AEffect* effect)
+    {
+        effect->setParameter (effect, 1, 0.2f);
+        effect->dispatcher (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        effect->dispatcher (effect, effSetBlockSize, 0, blockSize, nullptr, 0.0f);
+        effect->dispatcher (effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    }
+
+    /** Every block through processReplacing; beforeBlock (first sample's
+        index) runs ahead of each, as a host's transport moves on. */
+    template <typename BeforeBlock>
+    void run (AEffect* effect, BeforeBlock&& beforeBlock)
+    {
+        for (std::size_t start = 0; start < length; start += blockSize)
+        {
+            beforeBlock (start);
+            float* in[] = { inL.data() + start, inR.data() + start };
+            float* out[] = { outL.data() + start, outR.data() + start };
+            effect->processReplacing (effect, in, out, blockSize);
+        }
+    }
+
+    void run (AEffect* effect)
+    {
+        run (effect, [] (std::size_t) {});
+    }
+
+    /** Finite everywhere, and well below the input once the compressor has
+        settled (after 0.1 s). */
+    ::testing::AssertionResult compressed() const
+    {
+        for (std::size_t i = 0; i < length; ++i)
+            if (! (std::isfinite (outL[i]) && std::isfinite (outR[i])))
+                return ::testing::AssertionFailure() << "not finite at sample " << i;
+        const auto left = rms (outL, 4800), right = rms (outR, 4800);
+        if (! (left < 0.5 * rms (inL, 4800) && right < 0.5 * rms (inR, 4800) && left > 0.0))
+            return ::testing::AssertionFailure() << "output levels " << left << " and " << right;
+        return ::testing::AssertionSuccess();
+    }
+
+    std::vector<float> inL = std::vector<float> (length), inR = std::vector<float> (length);
+    std::vector<float> outL = std::vector<float> (length), outR = std::vector<float> (length);
+};
+
 TEST_F (Vst2HostTest, ProcessReplacingCompressesAStereoSignalAndReportsLatency)
 {
     auto* effect = open();
     ASSERT_NE (effect, nullptr);
-    effect->setParameter (effect, 1, 0.2f); // threshold -30 dB
 
-    constexpr int blockSize = 256;
-    constexpr std::size_t length = 38 * blockSize;
-    dispatch (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    dispatch (effect, effSetBlockSize, 0, blockSize);
-    dispatch (effect, effMainsChanged, 0, 1);
+    SineThroughEffect sine;
+    sine.start (effect);
     const auto atActivation = effect->initialDelay;
     dispatch (effect, effEditIdle); // the word to the host waits for the message thread
     EXPECT_EQ (ioChangedCalls, 1) << "the latency change at activation never reached the host";
 
-    std::vector<float> inL (length), inR (length), outL (length), outR (length);
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        inL[i] = 0.5f * float (std::sin (2.0 * M_PI * 1000.0 * double (i) / 48000.0));
-        inR[i] = -inL[i];
-    }
-
-    for (std::size_t start = 0; start < length; start += blockSize)
-    {
-        float* in[] = { inL.data() + start, inR.data() + start };
-        float* out[] = { outL.data() + start, outR.data() + start };
-        effect->processReplacing (effect, in, out, blockSize);
-    }
+    sine.run (effect);
     dispatch (effect, effMainsChanged, 0, 0);
 
     EXPECT_GT (effect->initialDelay, 0);
     EXPECT_EQ (effect->initialDelay, atActivation) << "the initial delay is known at activation";
-    for (std::size_t i = 0; i < length; ++i)
-        ASSERT_TRUE (std::isfinite (outL[i]) && std::isfinite (outR[i])) << i;
-    EXPECT_LT (rms (outL, 4800), 0.5 * rms (inL, 4800));
-    EXPECT_LT (rms (outR, 4800), 0.5 * rms (inR, 4800));
-    EXPECT_GT (rms (outL, 4800), 0.0);
+    EXPECT_TRUE (sine.compressed());
 }
 
 TEST_F (Vst2HostTest, BypassPassesTheAudioUntouchedAndHoldsTheProcessingState)
@@ -417,7 +474,7 @@ TEST_F (Vst2HostTest, BypassPassesTheAudioUntouchedAndHoldsTheProcessingState)
         process (reference, refL, refR);
     }
 
-    EXPECT_EQ (dispatch (bypassed, setBypassOpcode, 0, 1), 1);
+    EXPECT_EQ (dispatch (bypassed, effSetBypass, 0, 1), 1);
     int untouched = 0;
 
     for (int block = 0; block < 10; ++block)
@@ -428,7 +485,7 @@ TEST_F (Vst2HostTest, BypassPassesTheAudioUntouchedAndHoldsTheProcessingState)
     }
 
     EXPECT_EQ (untouched, 10) << "blocks passed untouched while bypassed";
-    dispatch (bypassed, setBypassOpcode, 0, 0);
+    dispatch (bypassed, effSetBypass, 0, 0);
     int same = 0, compressed = 0;
 
     for (int block = 0; block < 10; ++block)
@@ -445,5 +502,239 @@ TEST_F (Vst2HostTest, BypassPassesTheAudioUntouchedAndHoldsTheProcessingState)
 
     for (auto* effect : { bypassed, reference })
         dispatch (effect, effMainsChanged, 0, 0);
+}
+//==============================================================================
+// What travels in the interface's own structures, read with the published
+// numbers and layouts.
+
+/** The text of a fixed-size field, which need not end in a zero. */
+std::string fieldText (const char* field, std::size_t size)
+{
+    return { field, strnlen (field, size) };
+}
+
+/** One bus's arrangement: its type and its speakers' types. */
+struct Arrangement
+{
+    VstInt32 type;
+    std::vector<VstInt32> speakers;
+
+    bool operator== (const Arrangement& other) const { return type == other.type && speakers == other.speakers; }
+};
+
+void PrintTo (const Arrangement& a, std::ostream* os)
+{
+    *os << "type " << a.type << ", speakers";
+    for (auto speaker : a.speakers)
+        *os << ' ' << speaker;
+}
+
+const Arrangement stereo { kSpeakerArrStereo, { kSpeakerL, kSpeakerR } };
+const Arrangement mono { kSpeakerArrMono, { kSpeakerC } };
+
+/** The input and output arrangements, as effGetSpeakerArrangement reports them. */
+std::pair<Arrangement, Arrangement> arrangements (AEffect* effect)
+{
+    VstSpeakerArrangement* input = nullptr;
+    VstSpeakerArrangement* output = nullptr;
+    if (effect->dispatcher (effect, effGetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr> (&input), &output, 0.0f)
+            != 1
+        || input == nullptr || output == nullptr)
+        return {};
+
+    const auto read = [] (const VstSpeakerArrangement& a)
+    {
+        Arrangement result { a.type, {} };
+        for (int i = 0; i < a.numChannels && i < 8; ++i)
+            result.speakers.push_back (a.speakers[i].type);
+        return result;
+    };
+    return { read (*input), read (*output) };
+}
+
+/** The same arrangement for input and output, through effSetSpeakerArrangement. */
+VstIntPtr setArrangement (AEffect* effect, const Arrangement& wanted)
+{
+    VstSpeakerArrangement input {}, output {};
+    for (auto* a : { &input, &output })
+    {
+        a->type = wanted.type;
+        a->numChannels = VstInt32 (wanted.speakers.size());
+        for (std::size_t i = 0; i < wanted.speakers.size(); ++i)
+            a->speakers[i].type = wanted.speakers[i];
+    }
+    return effect->dispatcher (effect, effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr> (&input), &output,
+                               0.0f);
+}
+
+TEST_F (Vst2HostTest, PinsAreActiveSpeakerPinsAndTheLeftOneOpensAStereoPair)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    constexpr auto left = kVstPinIsActive | kVstPinIsStereo | kVstPinUseSpeaker;
+    constexpr auto right = kVstPinIsActive | kVstPinUseSpeaker;
+    struct Case { int opcode; int index; VstInt32 flags; const char* label; };
+    const Case cases[] = {
+        { effGetInputProperties, 0, left, "Input L" },
+        { effGetInputProperties, 1, right, "Input R" },
+        { effGetOutputProperties, 0, left, "Output L" },
+        { effGetOutputProperties, 1, right, "Output R" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        VstPinProperties pin {};
+        ASSERT_EQ (dispatch (effect, c.opcode, c.index, 0, &pin), 1);
+        EXPECT_EQ (pin.flags, c.flags);
+        EXPECT_EQ (pin.arrangementType, kSpeakerArrStereo);
+        EXPECT_EQ (fieldText (pin.label, sizeof (pin.label)), c.label);
+        EXPECT_EQ (fieldText (pin.shortLabel, sizeof (pin.shortLabel)), std::string (c.label).substr (0, 8));
+    }
+
+    VstPinProperties beyond {};
+    EXPECT_EQ (dispatch (effect, effGetInputProperties, 2, 0, &beyond), 0) << "a third input pin";
+}
+
+TEST_F (Vst2HostTest, ArrangementsReadAsTheHostSetThem)
+{
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+
+    // Each step sets input and output alike, or keeps them (null).
+    struct Step { const char* what; const Arrangement* set; const Arrangement& expected; VstInt32 firstPinFlags; };
+    const Step steps[] = {
+        { "as opened", nullptr, stereo, kVstPinIsActive | kVstPinIsStereo | kVstPinUseSpeaker },
+        { "mono set", &mono, mono, kVstPinIsActive | kVstPinUseSpeaker },
+        { "stereo set again", &stereo, stereo, kVstPinIsActive | kVstPinIsStereo | kVstPinUseSpeaker },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.set != nullptr)
+        {
+            ASSERT_EQ (setArrangement (effect, *step.set), 1);
+        }
+
+        const auto [input, output] = arrangements (effect);
+        EXPECT_EQ (input, step.expected);
+        EXPECT_EQ (output, step.expected);
+
+        VstPinProperties pin {};
+        ASSERT_EQ (dispatch (effect, effGetOutputProperties, 0, 0, &pin), 1);
+        EXPECT_EQ (pin.flags, step.firstPinFlags);
+        EXPECT_EQ (pin.arrangementType, step.expected.type);
+    }
+}
+
+/** A time info of the published size that ends where an unreadable page
+    begins: a read past its end stops the program at once. */
+class TimeInfoBeforeGuardPage
+{
+public:
+    TimeInfoBeforeGuardPage()
+    {
+        void* pages = mmap (nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            return;
+        base = static_cast<char*> (pages);
+        if (mprotect (base + pageSize, pageSize, PROT_NONE) == 0)
+            info = new (base + pageSize - sizeof (VstTimeInfo)) VstTimeInfo {};
+    }
+
+    ~TimeInfoBeforeGuardPage()
+    {
+        if (base != nullptr)
+            munmap (base, 2 * pageSize);
+    }
+
+    TimeInfoBeforeGuardPage (const TimeInfoBeforeGuardPage&) = delete;
+    TimeInfoBeforeGuardPage& operator= (const TimeInfoBeforeGuardPage&) = delete;
+
+    VstTimeInfo* get() const { return info; }
+
+private:
+    const std::size_t pageSize = std::size_t (sysconf (_SC_PAGESIZE));
+    char* base = nullptr;
+    VstTimeInfo* info = nullptr;
+};
+
+/** A playing transport at 120 bpm in 4/4, with SMPTE time at 25 frames per
+    second from one hour on. */
+void startTransport (VstTimeInfo& time)
+{
+    time.sampleRate = 48000.0;
+    time.tempo = 120.0;
+    time.timeSigNumerator = 4;
+    time.timeSigDenominator = 4;
+    time.smpteFrameRate = kVstSmpte25fps;
+    time.smpteOffset = 3600 * 25 * 80; // in 80ths of a frame
+    time.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid
+                 | kVstSmpteValid;
+}
+
+void moveTransportTo (VstTimeInfo& time, std::size_t sample)
+{
+    time.samplePos = double (sample);
+    time.ppqPos = time.samplePos / time.sampleRate * time.tempo / 60.0;
+    time.barStartPos = 4.0 * std::floor (time.ppqPos / 4.0);
+}
+
+TEST_F (Vst2HostTest, TimeInfoWithSmpteIsReadWithinItsPublishedSize)
+{
+    TimeInfoBeforeGuardPage time;
+    ASSERT_NE (time.get(), nullptr) << "no guarded page";
+    startTransport (*time.get());
+    hostTimeInfo = time.get();
+
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+    SineThroughEffect sine;
+    sine.start (effect);
+    timeRequests = 0;
+    sine.run (effect, [&] (std::size_t start) { moveTransportTo (*time.get(), start); });
+    dispatch (effect, effMainsChanged, 0, 0);
+
+    EXPECT_EQ (timeRequests, int (SineThroughEffect::length / SineThroughEffect::blockSize))
+        << "the time was asked for once a block";
+    EXPECT_TRUE (sine.compressed());
+}
+
+TEST_F (Vst2HostTest, EveryCallToTheHostIsAPublishedHostOpcode)
+{
+    // A whole session: parameters, activation, blocks with a transport, the
+    // bypass, a state restored, a new arrangement, the deferred work of the
+    // message thread, and the effect closed.
+    TimeInfoBeforeGuardPage time;
+    ASSERT_NE (time.get(), nullptr);
+    startTransport (*time.get());
+    hostTimeInfo = time.get();
+
+    auto* effect = open();
+    ASSERT_NE (effect, nullptr);
+    SineThroughEffect sine;
+    sine.start (effect);
+    dispatch (effect, effEditIdle);
+    sine.run (effect, [&] (std::size_t start) { moveTransportTo (*time.get(), start); });
+    dispatch (effect, effSetBypass, 0, 1);
+    sine.run (effect);
+    dispatch (effect, effSetBypass, 0, 0);
+
+    auto saved = chunk (effect);
+    dispatch (effect, effSetChunk, 0, VstIntPtr (saved.size()), saved.data());
+    dispatch (effect, effMainsChanged, 0, 0);
+    setArrangement (effect, mono);
+    dispatch (effect, effMainsChanged, 0, 1);
+    dispatch (effect, effEditIdle);
+    dispatch (effect, effMainsChanged, 0, 0);
+    dispatch (effect, effClose);
+    effects.clear();
+
+    for (auto opcode : hostOpcodes)
+        EXPECT_TRUE (isPublishedHostOpcode (opcode)) << "the effect called the host with opcode " << opcode;
+    for (auto expected : { audioMasterVersion, audioMasterGetTime, audioMasterIOChanged })
+        EXPECT_EQ (hostOpcodes.count (expected), 1u) << "never called: opcode " << expected;
 }
 } // namespace

@@ -9,8 +9,6 @@
 #include "vst2/Vst2Session.h"
 #include "realtime/FreshAudioThread.h"
 
-#include <pluginterfaces/fst/aeffectx.h>
-
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

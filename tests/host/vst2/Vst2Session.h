@@ -5,8 +5,6 @@
 #include "PluginIdentity.h"
 #include "vst2/Vst2Opcodes.h"
 
-#include <pluginterfaces/fst/aeffectx.h>
-
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -80,7 +78,7 @@ struct Buffers
     {
         setParameters (effect, step, i);
         if (step.bypass >= 0)
-            effect.dispatcher (&effect, setBypassOpcode, 0, step.bypass, nullptr, 0.0f);
+            effect.dispatcher (&effect, effSetBypass, 0, step.bypass, nullptr, 0.0f);
         for (int s = 0; s < step.numSamples; ++s)
             inL[std::size_t (s)] = inR[std::size_t (s)] = 0.5f * std::sin (0.05f * float (s));
         effect.processReplacing (&effect, in, step.sharedOutput ? sharedOut : out, step.numSamples);
