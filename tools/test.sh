@@ -31,7 +31,7 @@ BRENNIK_PEER_X64_BUILD="$PWD/build/x64" WIN64_TARGETS=all ./tools/build-windows.
 
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
-passed=0; failed=0; status=0
+passed=0; failed=0; skipped=0; status=0
 for config in x64 x86 fuzz tsan win64; do
     echo "== tests: $config"
     log="build/$config.ctest.log"
@@ -45,7 +45,9 @@ for config in x64 x86 fuzz tsan win64; do
     if [ -z "$summary" ]; then status=1; continue; fi
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")
     bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<< "$summary")
-    passed=$((passed + total - bad)); failed=$((failed + bad))
+    # Tests that cannot hold on a platform skip themselves there.
+    skips=$(grep -cE "^ *[0-9]+ - .* \(Skipped\)$" "$log" || true)
+    passed=$((passed + total - bad - skips)); failed=$((failed + bad)); skipped=$((skipped + skips))
 done
-echo "all configurations: $passed passed, $failed failed"
+echo "all configurations: $passed passed, $failed failed, $skipped skipped"
 exit $status

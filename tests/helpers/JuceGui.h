@@ -48,6 +48,17 @@ inline ::testing::AssertionResult projectFontIsUsed()
     return ::testing::AssertionSuccess();
 }
 
+/** Stops a test that places text drawn with the project's font unless that
+    font draws it: on Windows, where GDI picks the faces, the test is skipped
+    (the editor is checked there by opening and painting it in a host);
+    elsewhere a missing font fails it. */
+#if defined(_WIN32)
+ #define REQUIRE_PROJECT_FONT() \
+     GTEST_SKIP() << "places text drawn with " << testhelpers::projectSansFace << "; GDI picks the faces on Windows"
+#else
+ #define REQUIRE_PROJECT_FONT() ASSERT_TRUE (testhelpers::projectFontIsUsed())
+#endif
+
 /** Paints a component and its children into a new image of its size, the
     way the editor appears on screen. */
 inline juce::Image paintToImage (juce::Component& component)

@@ -24,7 +24,6 @@
 namespace
 {
     using testhelpers::ensureGui;
-    using testhelpers::projectFontIsUsed;
 
     /** Largest difference allowed in any colour channel of any pixel: room
         for rounding in the rasteriser, far below a moved or changed glyph. */
@@ -213,7 +212,7 @@ namespace
 TEST_P (EditorGolden, MatchesItsReferencePicture)
 {
     ensureGui();
-    ASSERT_TRUE (projectFontIsUsed());
+    REQUIRE_PROJECT_FONT();
 
     const auto& state = GetParam();
     Scene scene;

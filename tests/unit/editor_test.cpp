@@ -12,7 +12,6 @@
 namespace
 {
     using testhelpers::ensureGui;
-    using testhelpers::projectFontIsUsed;
 
     float valueOf (const juce::AudioProcessorParameter& p) { return p.getValue(); }
 
@@ -295,7 +294,7 @@ TEST_F (EditorFixture, BackgroundHeaderAndMeters)
     image = snapshot();
     EXPECT_EQ (image.getPixelAt (646, 200), juce::Colour (0xff000000)) << "configured output meter";
 
-    ASSERT_TRUE (projectFontIsUsed());
+    REQUIRE_PROJECT_FONT();
 
     // Captions and title: bright text in the first knob's caption strip and the title box.
     const auto hasBrightPixel = [&image] (juce::Rectangle<int> area)

@@ -10,7 +10,6 @@
 namespace
 {
     using testhelpers::ensureGui;
-    using testhelpers::projectFontIsUsed;
 
     const juce::Colour background (0xff123456);
 
@@ -167,7 +166,7 @@ TEST (BrennikLookAndFeel, TextButtonGeometry)
 
     EXPECT_EQ (lf.getTextButtonFont (button, 24).getHeight(), 18.0f);
 
-    ASSERT_TRUE (projectFontIsUsed());
+    REQUIRE_PROJECT_FONT();
 
     // The text (0xffb0b0b0) stays inside (11, 7, 84, 12).
     juce::Rectangle<int> textPixels;

@@ -11,7 +11,6 @@
 namespace
 {
     using testhelpers::ensureGui;
-    using testhelpers::projectFontIsUsed;
 
     const juce::Colour background (0xff123456);
     constexpr float configuredScale = 0.74558991f;
@@ -175,7 +174,7 @@ TEST (MeterDrawing, EqualBarsLeaveNoPeakSegment)
 
 TEST (MeterDrawing, OutputReadoutColourAndPlace)
 {
-    ASSERT_TRUE (projectFontIsUsed());
+    REQUIRE_PROJECT_FONT();
 
     struct Case { float decibels; juce::Colour colour; };
     for (const auto& c : { Case { -6.0206f, juce::Colour (0xffbbff00) }, Case { 0.0f, juce::Colour (0xffff3010) } })
@@ -247,7 +246,7 @@ TEST (MeterDrawing, OutputScaleLabelSetsBySize)
 
 TEST (MeterDrawing, ScaleLabelTexts)
 {
-    ASSERT_TRUE (projectFontIsUsed());
+    REQUIRE_PROJECT_FONT();
 
     struct Case { float d; const char* text; const char* wrong; };
     const Case cases[] = {
@@ -302,6 +301,8 @@ TEST (MeterDrawing, LevelToPixels)
 
 TEST (MeterDrawing, ReductionBarsAndHeldLine)
 {
+    REQUIRE_PROJECT_FONT(); // the scale's labels lie over the held line
+
     // Bounds (10, 5, 50, 229): L = 227, bars hang from y 6, bottom = 233.
     UpdatedReductionMeter meter ({ 10, 5, 50, 229 });
     meter.level[0] = 0.5f;
@@ -368,7 +369,7 @@ TEST (MeterDrawing, ReductionScaleLabelSetsBySize)
 
 TEST (MeterDrawing, ReductionReadout)
 {
-    ASSERT_TRUE (projectFontIsUsed());
+    REQUIRE_PROJECT_FONT();
 
     struct Case { float left, right, decibels; bool shown; juce::Colour colour; int top; const char* why; };
     const Case cases[] = {
@@ -413,7 +414,7 @@ TEST (MeterDrawing, ReductionReadoutStaysInsideTheMeterAtTheBottomOfTheScale)
     // The editor repaints a meter only within its bounds: text drawn below
     // them would stay on screen. Both reduction meter heights of the editor,
     // with the largest held values that still show a readout (below 0.97).
-    ASSERT_TRUE (projectFontIsUsed());
+    REQUIRE_PROJECT_FONT();
 
     for (const int height : { 129, 229 })
     {
