@@ -629,72 +629,74 @@ TEST_F (Vst2HostTest, ArrangementsReadAsTheHostSetThem)
     }
 }
 
-/** A time info of the published size that ends where an unreadable page
-    begins: a read past its end stops the program at once. */
-class TimeInfoBeforeGuardPage
+/** The host's transport, playing at 120 bpm in 4/4 with SMPTE time at 25
+    frames per second from one hour on. Its time info has the published size
+    and ends where an unreadable page begins: a read past its end stops the
+    program at once. The host offers it while this lives. */
+class GuardedTransport
 {
 public:
-    TimeInfoBeforeGuardPage()
+    GuardedTransport()
     {
         void* pages = mmap (nullptr, 2 * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED)
             return;
         base = static_cast<char*> (pages);
-        if (mprotect (base + pageSize, pageSize, PROT_NONE) == 0)
-            info = new (base + pageSize - sizeof (VstTimeInfo)) VstTimeInfo {};
+        if (mprotect (base + pageSize, pageSize, PROT_NONE) != 0)
+            return;
+
+        time = new (base + pageSize - sizeof (VstTimeInfo)) VstTimeInfo {};
+        time->sampleRate = 48000.0;
+        time->tempo = 120.0;
+        time->timeSigNumerator = 4;
+        time->timeSigDenominator = 4;
+        time->smpteFrameRate = kVstSmpte25fps;
+        time->smpteOffset = 3600 * 25 * 80; // in 80ths of a frame
+        time->flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid
+                      | kVstSmpteValid;
+        hostTimeInfo = time;
     }
 
-    ~TimeInfoBeforeGuardPage()
+    ~GuardedTransport()
     {
+        hostTimeInfo = nullptr;
         if (base != nullptr)
             munmap (base, 2 * pageSize);
     }
 
-    TimeInfoBeforeGuardPage (const TimeInfoBeforeGuardPage&) = delete;
-    TimeInfoBeforeGuardPage& operator= (const TimeInfoBeforeGuardPage&) = delete;
+    GuardedTransport (const GuardedTransport&) = delete;
+    GuardedTransport& operator= (const GuardedTransport&) = delete;
 
-    VstTimeInfo* get() const { return info; }
+    bool valid() const { return time != nullptr; }
+
+    /** The sine through the effect, the transport moving on block by block. */
+    void play (SineThroughEffect& sine, AEffect* effect)
+    {
+        sine.run (effect, [this] (std::size_t sample)
+        {
+            time->samplePos = double (sample);
+            time->ppqPos = time->samplePos / time->sampleRate * time->tempo / 60.0;
+            time->barStartPos = 4.0 * std::floor (time->ppqPos / 4.0);
+        });
+    }
 
 private:
     const std::size_t pageSize = std::size_t (sysconf (_SC_PAGESIZE));
     char* base = nullptr;
-    VstTimeInfo* info = nullptr;
+    VstTimeInfo* time = nullptr;
 };
-
-/** A playing transport at 120 bpm in 4/4, with SMPTE time at 25 frames per
-    second from one hour on. */
-void startTransport (VstTimeInfo& time)
-{
-    time.sampleRate = 48000.0;
-    time.tempo = 120.0;
-    time.timeSigNumerator = 4;
-    time.timeSigDenominator = 4;
-    time.smpteFrameRate = kVstSmpte25fps;
-    time.smpteOffset = 3600 * 25 * 80; // in 80ths of a frame
-    time.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid
-                 | kVstSmpteValid;
-}
-
-void moveTransportTo (VstTimeInfo& time, std::size_t sample)
-{
-    time.samplePos = double (sample);
-    time.ppqPos = time.samplePos / time.sampleRate * time.tempo / 60.0;
-    time.barStartPos = 4.0 * std::floor (time.ppqPos / 4.0);
-}
 
 TEST_F (Vst2HostTest, TimeInfoWithSmpteIsReadWithinItsPublishedSize)
 {
-    TimeInfoBeforeGuardPage time;
-    ASSERT_NE (time.get(), nullptr) << "no guarded page";
-    startTransport (*time.get());
-    hostTimeInfo = time.get();
+    GuardedTransport transport;
+    ASSERT_TRUE (transport.valid()) << "no guarded page";
 
     auto* effect = open();
     ASSERT_NE (effect, nullptr);
     SineThroughEffect sine;
     sine.start (effect);
     timeRequests = 0;
-    sine.run (effect, [&] (std::size_t start) { moveTransportTo (*time.get(), start); });
+    transport.play (sine, effect);
     dispatch (effect, effMainsChanged, 0, 0);
 
     EXPECT_EQ (timeRequests, int (SineThroughEffect::length / SineThroughEffect::blockSize))
@@ -707,17 +709,15 @@ TEST_F (Vst2HostTest, EveryCallToTheHostIsAPublishedHostOpcode)
     // A whole session: parameters, activation, blocks with a transport, the
     // bypass, a state restored, a new arrangement, the deferred work of the
     // message thread, and the effect closed.
-    TimeInfoBeforeGuardPage time;
-    ASSERT_NE (time.get(), nullptr);
-    startTransport (*time.get());
-    hostTimeInfo = time.get();
+    GuardedTransport transport;
+    ASSERT_TRUE (transport.valid()) << "no guarded page";
 
     auto* effect = open();
     ASSERT_NE (effect, nullptr);
     SineThroughEffect sine;
     sine.start (effect);
     dispatch (effect, effEditIdle);
-    sine.run (effect, [&] (std::size_t start) { moveTransportTo (*time.get(), start); });
+    transport.play (sine, effect);
     dispatch (effect, effSetBypass, 0, 1);
     sine.run (effect);
     dispatch (effect, effSetBypass, 0, 0);
