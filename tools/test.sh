@@ -46,7 +46,7 @@ for config in x64 x86 fuzz tsan win64; do
     total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")
     bad=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<< "$summary")
     # Tests that cannot hold on a platform skip themselves there.
-    skips=$(grep -cE "^ *[0-9]+ - .* \(Skipped\)$" "$log" || true)
+    skips=$(grep -cE "^[[:space:]]*[0-9]+ - .* \(Skipped\)$" "$log" || true)
     passed=$((passed + total - bad - skips)); failed=$((failed + bad)); skipped=$((skipped + skips))
 done
 echo "all configurations: $passed passed, $failed failed, $skipped skipped"

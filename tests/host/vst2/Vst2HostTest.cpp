@@ -11,16 +11,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <dlfcn.h>
+#include <memory>
 #include <new>
 #include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <memory>
-#include <set>
-#include <utility>
-#include <string>
-#include <vector>
 
 using namespace vst2host;
 
