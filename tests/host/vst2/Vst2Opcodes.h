@@ -23,23 +23,21 @@ constexpr VstInt32 kVstVersion = 2400;
 static_assert (kEffectMagic == 0x56737450);
 
 //==============================================================================
-// Host to effect, the dispatcher's opcode.
-constexpr int effOpen = 0, effClose = 1, effSetProgram = 2, effGetProgram = 3, effSetProgramName = 4,
-              effGetProgramName = 5, effGetParamLabel = 6, effGetParamDisplay = 7, effGetParamName = 8;
+// Host to effect, the dispatcher's opcode: those the tests send.
+constexpr int effClose = 1, effGetParamLabel = 6, effGetParamDisplay = 7, effGetParamName = 8;
 constexpr int effSetSampleRate = 10, effSetBlockSize = 11, effMainsChanged = 12;
-constexpr int effEditGetRect = 13, effEditOpen = 14, effEditClose = 15, effEditIdle = 19;
-constexpr int effIdentify = 22, effGetChunk = 23, effSetChunk = 24, effCanBeAutomated = 26;
+constexpr int effEditOpen = 14, effEditClose = 15, effEditIdle = 19;
+constexpr int effIdentify = 22, effGetChunk = 23, effSetChunk = 24;
 constexpr int effGetInputProperties = 33, effGetOutputProperties = 34, effGetPlugCategory = 35;
 constexpr int effSetSpeakerArrangement = 42, effSetBypass = 44, effGetEffectName = 45;
 constexpr int effGetVendorString = 47, effGetProductString = 48, effGetVendorVersion = 49;
-constexpr int effCanDo = 51, effGetTailSize = 52, effGetVstVersion = 58, effGetSpeakerArrangement = 69;
+constexpr int effCanDo = 51, effGetVstVersion = 58, effGetSpeakerArrangement = 69;
 
 //==============================================================================
-// Effect to host, the host callback's opcode.
+// Effect to host, the host callback's opcode: those the tests answer or count.
 constexpr int audioMasterAutomate = 0, audioMasterVersion = 1, audioMasterGetTime = 7;
-constexpr int audioMasterIOChanged = 13, audioMasterSizeWindow = 15, audioMasterGetSampleRate = 16,
-              audioMasterGetBlockSize = 17, audioMasterGetCurrentProcessLevel = 23;
-constexpr int audioMasterUpdateDisplay = 42, audioMasterBeginEdit = 43, audioMasterEndEdit = 44;
+constexpr int audioMasterIOChanged = 13, audioMasterGetSampleRate = 16, audioMasterGetBlockSize = 17;
+constexpr int audioMasterBeginEdit = 43, audioMasterEndEdit = 44;
 
 /** Every host opcode the published interface has: 0 to 49, except 5, which
     it never gave a meaning. */
